@@ -1,0 +1,415 @@
+/*
+ * moxrvapi.h - the repository client library.
+ *
+ * This is the whole published interface of libmoxrvapi: the ZELRV_ functions
+ * that zelex (and any other program) uses to reach an object repository.
+ * A repository is a database file created by ZELRV_Repository_Create; the
+ * repository name given to ZELRV_Repository_Connect is its path.
+ *
+ * Conventions
+ *   - Every function returns a signed 32-bit code: 0 on success, otherwise a
+ *     code of the zelex return-code table (ZELRV_RC_*).  Any function that
+ *     touches the database may return ZELRV_RC_DATABASE (29) when the
+ *     database was busy or failed transiently; 29 is only returned when the
+ *     work is known not to have been applied, so the call may be repeated.
+ *   - Handles are opaque pointers.  An argument documented as "out" is the
+ *     address of the caller's handle variable; the Free functions take that
+ *     address, release the handle and set the variable to NULL.  Freeing a
+ *     NULL handle (or a NULL address) is a harmless no-op returning 0.
+ *   - Texts are 8-bit and NUL-terminated.  Class names hold at most 30
+ *     characters, property names at most 31; both consist of letters,
+ *     digits and '_'.
+ *   - Handles are not locked: one handle is used by one thread at a time.
+ *     Separate connections (in one process or many) may be used at once.
+ */
+#ifndef MOXRVAPI_H
+#define MOXRVAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(MOXRVAPI_BUILD)
+#define ZELRV_API __attribute__((visibility("default")))
+#else
+#define ZELRV_API
+#endif
+
+/* ---- Return codes used by this library ---------------------------------- */
+#define ZELRV_RC_OK                 0
+#define ZELRV_RC_UNKNOWN            3   /* "Unknown error" */
+#define ZELRV_RC_NOT_IMPLEMENTED    4
+#define ZELRV_RC_INVALID_KERNEL     5
+#define ZELRV_RC_INVALID_REPOSITORY 7
+#define ZELRV_RC_INVALID_OBJECT     8
+#define ZELRV_RC_INVALID_CLASS      10
+#define ZELRV_RC_INVALID_POINTER    11
+#define ZELRV_RC_SELECT_IN_PROGRESS 12
+#define ZELRV_RC_NO_SELECT          13
+#define ZELRV_RC_MORE_DATA          14
+#define ZELRV_RC_END_OF_DATA        15
+#define ZELRV_RC_NO_MATCH           16
+#define ZELRV_RC_NO_MEMORY          18
+#define ZELRV_RC_INVALID_OPERATOR   24
+#define ZELRV_RC_BUFFER_TOO_SMALL   26
+#define ZELRV_RC_LOGIN_FAILED       28
+#define ZELRV_RC_DATABASE           29
+#define ZELRV_RC_TRUNCATED          30
+#define ZELRV_RC_MISSING_CLASSNAME  31
+#define ZELRV_RC_DATATYPE_INVALID   33
+#define ZELRV_RC_DATATYPE_MISMATCH  34
+#define ZELRV_RC_REQUIRED_MISSING   35
+#define ZELRV_RC_CLP_MISSING        37
+#define ZELRV_RC_SUPERCLASS_MISSING 38
+#define ZELRV_RC_NO_ILP             39
+#define ZELRV_RC_INVALID_PROPERTY   40
+#define ZELRV_RC_TOO_LONG           41
+#define ZELRV_RC_CLASS_EXISTS       42
+#define ZELRV_RC_INVALID_PROP_NAME  43
+#define ZELRV_RC_OPERATION_FAILED   44
+#define ZELRV_RC_SYSTEM_CLASS       45
+#define ZELRV_RC_HAS_SUBCLASS       46
+#define ZELRV_RC_HAS_INSTANCE       47
+#define ZELRV_RC_PROPERTY_EXISTS    48
+#define ZELRV_RC_SYSTEM_ERROR       54
+#define ZELRV_RC_INVALID_VALUE      55
+#define ZELRV_RC_VERSION            56
+#define ZELRV_RC_READONLY           62
+#define ZELRV_RC_INVALID_LENGTH     67
+
+/* ---- Data types ----------------------------------------------------------- */
+#define ZELRV_TYPE_STRING  0   /* characters, no terminator in the raw form  */
+#define ZELRV_TYPE_LONG    1   /* 32-bit signed integer, length 4            */
+#define ZELRV_TYPE_DOUBLE  9   /* double, length 8                           */
+#define ZELRV_TYPE_UUID    10  /* 16 bytes, length 16                        */
+#define ZELRV_TYPE_FLAG    11  /* 32-bit signed integer, length 4            */
+#define ZELRV_TYPE_TEXT    12  /* characters, like ZELRV_TYPE_STRING         */
+#define ZELRV_TYPE_CHAR    14  /* one character, length 1                    */
+#define ZELRV_TYPE_BINARY  16  /* bytes, length as declared                  */
+
+/* Limits. */
+#define ZELRV_CLASS_NAME_MAX     30  /* characters of a class name            */
+#define ZELRV_PROPERTY_NAME_MAX  31  /* characters of a property name         */
+#define ZELRV_NAME_BUFFER_SIZE   32  /* buffer that holds any class/property name */
+#define ZELRV_DATA_MAX           280 /* bytes of one value (declared length max) */
+#define ZELRV_STATUS_NAME_SIZE   64  /* buffer that holds any status/severity name */
+
+/*
+ * ZELData: one typed value.  The raw bytes come first, so a pointer to a
+ * ZELData is also a pointer to the value's raw bytes (a UUID value's 16
+ * bytes can be copied straight from it).  The valid bytes are data[0 ..
+ * length-1]; no reader of this library reads beyond them.  The structure is
+ * exactly 288 bytes, the size of the value area of the two records below;
+ * an all-zero ZELData is a valid empty string value.
+ */
+typedef struct ZELData {
+    unsigned char data[ZELRV_DATA_MAX];
+    int32_t type;    /* data type code (ZELRV_TYPE_*)     */
+    int32_t length;  /* number of valid bytes in data     */
+} ZELData;
+
+/* One class-level property: definition and the class's value (336 bytes). */
+typedef struct ClassPropertyRecord {
+    int16_t marker;        /* structure marker: set to 1 before each call */
+    char    name[34];      /* property name, NUL-terminated              */
+    int32_t type;          /* data type code                             */
+    int32_t length;        /* declared length                            */
+    int32_t reserved;
+    ZELData value;         /* the class's value                          */
+} ClassPropertyRecord;
+
+/* One instance-level property definition (376 bytes). */
+typedef struct InstancePropertyRecord {
+    int16_t marker;        /* structure marker: set to 1 before each call */
+    char    name[34];      /* property name, NUL-terminated              */
+    int32_t type;          /* data type code                             */
+    int32_t length;        /* declared length                            */
+    ZELData value;         /* default value                              */
+    int32_t required;      /* 1 when every object must carry a value     */
+    char    reserved[40];
+} InstancePropertyRecord;
+
+/* Opaque record passed from ZELRV_Dialog_Run to ZELRV_Repository_ConnectDialog. */
+typedef struct ZELRV_ConnectionRecord {
+    unsigned char opaque[32];
+} ZELRV_ConnectionRecord;
+
+/* Handles. */
+typedef struct ZELRV_Kernel ZELRV_Kernel;
+typedef struct ZELRV_Repository ZELRV_Repository;
+typedef struct ZELRV_ClassCriteria ZELRV_ClassCriteria;
+typedef struct ZELRV_ClassNameList ZELRV_ClassNameList;
+typedef struct ZELRV_ClassPropertyList ZELRV_ClassPropertyList;       /* value or definition list */
+typedef struct ZELRV_InstancePropertyList ZELRV_InstancePropertyList; /* value or definition list */
+typedef struct ZELRV_PropertyList ZELRV_PropertyList;
+typedef struct ZELRV_ObjectCriteria ZELRV_ObjectCriteria;
+typedef struct ZELRV_ObjectList ZELRV_ObjectList;
+typedef struct ZELRV_Object ZELRV_Object;
+
+/* ---- Repository files ------------------------------------------------------- */
+
+/* Creates the repository file `path` with its system catalogue.  Returns 0,
+ * 42 when a repository already exists there, 7 when the file exists but is
+ * not a repository, 54 when the file cannot be created. */
+ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
+
+/* ---- Kernel and connection ---------------------------------------------------- */
+
+/* Starts a kernel for the client `client_name` (may be NULL) and stores it in
+ * *kernel.  `reserved` must be 0.  Returns 0, 11 for a NULL kernel address,
+ * 18 when out of memory. */
+ZELRV_API int32_t ZELRV_Kernel_Start(const char *client_name, ZELRV_Kernel **kernel, int32_t reserved);
+
+/* Stops *kernel and sets *kernel to NULL.  Returns 0 or 5 for a NULL kernel. */
+ZELRV_API int32_t ZELRV_Kernel_Stop(ZELRV_Kernel **kernel);
+
+/* Opens the repository file `name` for `kernel` and stores the connection in
+ * *repository.  The login texts are kept for a server backend and otherwise
+ * unused (either may be NULL).  Returns 0; 5 for a NULL kernel; 7 when the
+ * file is missing, unreadable, corrupt or not a repository; 29 when busy. */
+ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *name,
+                                           ZELRV_Repository **repository,
+                                           const char *login1, const char *login2);
+
+/* Closes *repository and sets it to NULL.  Returns 0 or 7 for a NULL handle. */
+ZELRV_API int32_t ZELRV_Repository_Disconnect(ZELRV_Repository **repository);
+
+/* Prepares the connect dialog of `kernel`; `mode` must be 1.  Returns 0 or 5. */
+ZELRV_API int32_t ZELRV_Dialog_Init(ZELRV_Kernel *kernel, int32_t mode);
+
+/* Asks the user for a repository on the controlling terminal and fills
+ * *record.  Returns 0; 22 when there is no terminal or the user gave no
+ * answer; 5 for a kernel without ZELRV_Dialog_Init. */
+ZELRV_API int32_t ZELRV_Dialog_Run(ZELRV_Kernel *kernel, ZELRV_ConnectionRecord *record);
+
+/* Connects to the repository chosen in `record` (from ZELRV_Dialog_Run of the
+ * same kernel).  Returns as ZELRV_Repository_Connect, or 55 for a record
+ * that the kernel did not fill. */
+ZELRV_API int32_t ZELRV_Repository_ConnectDialog(ZELRV_Kernel *kernel, const ZELRV_ConnectionRecord *record,
+                                                 ZELRV_Repository **repository);
+
+/* Copies the text of the last database error of `repository` into `buffer`
+ * (at most size-1 characters and a terminator) and its native code into
+ * *native (may be NULL).  Both are empty / 0 when no error happened. */
+ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size,
+                                               long *native);
+
+/* ---- Classes -------------------------------------------------------------------- */
+
+/* Class criteria: cleared criteria select every class.  ZELRV_ClassCriteria_Set
+ * selects by name (use_name 1) and/or by direct superclass (use_super 1);
+ * the four further flag/text pairs are reserved and must be 0/NULL (4
+ * otherwise). */
+ZELRV_API int32_t ZELRV_ClassCriteria_Allocate(ZELRV_ClassCriteria **criteria);
+ZELRV_API int32_t ZELRV_ClassCriteria_Clear(ZELRV_ClassCriteria *criteria);
+ZELRV_API int32_t ZELRV_ClassCriteria_Free(ZELRV_ClassCriteria **criteria);
+ZELRV_API int32_t ZELRV_ClassCriteria_Set(ZELRV_ClassCriteria *criteria,
+                                          int32_t use_name, const char *class_name,
+                                          int32_t use_super, const char *super_class_name,
+                                          int32_t r1, const char *v1, int32_t r2, const char *v2,
+                                          int32_t r3, const char *v3, int32_t r4, const char *v4);
+
+/* Selects the names of the classes that `criteria` match, in name order.
+ * Returns 0 and a list, or 16 when no class matches (no list). */
+ZELRV_API int32_t ZELRV_ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *criteria,
+                                             ZELRV_ClassNameList **list, int32_t reserved);
+
+/* Delivers the next class name into `name` (ZELRV_NAME_BUFFER_SIZE bytes).
+ * Returns 14 when more names follow, 0 for the last one, then 15. */
+ZELRV_API int32_t ZELRV_ClassNameList_GetNext(ZELRV_ClassNameList *list, char *name);
+ZELRV_API int32_t ZELRV_ClassNameList_Free(ZELRV_ClassNameList **list);
+
+/* Creates the class `class_name`.  `clps` must hold "super_class_name"
+ * (an existing class); further CLPs are added to the class with the types
+ * and values given.  `ilps` (may be NULL) holds the new ILP definitions; the
+ * ILPs of the superclass are inherited.  Returns 0; 42 class exists; 38
+ * superclass missing or unknown; 45 superclass is a system class that may
+ * not be derived from; 43 invalid class or property name; 41 name or length
+ * too long; 48 property defined twice; 33 bad data type. */
+ZELRV_API int32_t ZELRV_Class_Create(ZELRV_Repository *repository, const char *class_name,
+                                     ZELRV_ClassPropertyList *clps, ZELRV_InstancePropertyList *ilps);
+
+/* ---- Class-level properties ---------------------------------------------------------- */
+
+/* A value list of `capacity` records; Add copies the record (26 when full). */
+ZELRV_API int32_t ZELRV_ClassPropertyList_Allocate(ZELRV_ClassPropertyList **list, int32_t capacity);
+ZELRV_API int32_t ZELRV_ClassPropertyList_Add(ZELRV_ClassPropertyList *list, const ClassPropertyRecord *record);
+/* Frees a value list or a definition list. */
+ZELRV_API int32_t ZELRV_ClassPropertyList_Free(ZELRV_ClassPropertyList **list);
+/* Stores the values of the records in `list` as the class's CLP values, in
+ * one transaction.  Returns 0; 10 unknown class; 37 unknown CLP; 34 type
+ * differs from the definition; 41 value too long. */
+ZELRV_API int32_t ZELRV_ClassPropertyList_Update(ZELRV_Repository *repository, const char *class_name,
+                                                 ZELRV_ClassPropertyList *list);
+
+/* Selects the CLP definitions (with the class's values) named by `names`:
+ * "*" all, one name, or a comma list.  Returns 0 and a list; 10 unknown
+ * class; 16 when no named CLP exists. */
+ZELRV_API int32_t ZELRV_ClassPropertyDefList_Select(ZELRV_Repository *repository, const char *class_name,
+                                                    const char *names, ZELRV_ClassPropertyList **list);
+/* Fills `record` with the definition named `name`; 16 when the list holds none. */
+ZELRV_API int32_t ZELRV_ClassPropertyDef_Get(ZELRV_ClassPropertyList *list, const char *name,
+                                             ClassPropertyRecord *record, int32_t reserved);
+/* Fills `record` with the definition at `index` (0-based); 15 past the end. */
+ZELRV_API int32_t ZELRV_ClassPropertyDefList_GetNext(ZELRV_ClassPropertyList *list, int32_t index,
+                                                     ClassPropertyRecord *record);
+
+/* ---- Instance-level property definitions --------------------------------------------- */
+
+ZELRV_API int32_t ZELRV_InstancePropertyList_Allocate(ZELRV_InstancePropertyList **list, int32_t capacity);
+ZELRV_API int32_t ZELRV_InstancePropertyList_Add(ZELRV_InstancePropertyList *list,
+                                                 const InstancePropertyRecord *record);
+/* Frees a value list or a definition list. */
+ZELRV_API int32_t ZELRV_InstancePropertyList_Free(ZELRV_InstancePropertyList **list);
+/* Stores the default values of the records in `list` for the class's ILPs.
+ * Returns 0; 10 unknown class; 39 unknown ILP; 34 type differs; 41 too long. */
+ZELRV_API int32_t ZELRV_InstancePropertyList_Update(ZELRV_Repository *repository, const char *class_name,
+                                                    ZELRV_InstancePropertyList *list);
+/* Selects ILP definitions ("*", one name or a comma list) in the class's
+ * stable property order.  Returns 0; 10 unknown class; 16 none matched. */
+ZELRV_API int32_t ZELRV_InstancePropertyDefList_Select(ZELRV_Repository *repository, const char *class_name,
+                                                       const char *names, ZELRV_InstancePropertyList **list);
+/* 16 when the list holds no definition of that name. */
+ZELRV_API int32_t ZELRV_InstancePropertyDef_Get(ZELRV_InstancePropertyList *list, const char *name,
+                                                InstancePropertyRecord *record, int32_t reserved);
+/* 15 past the end. */
+ZELRV_API int32_t ZELRV_InstancePropertyDefList_GetNext(ZELRV_InstancePropertyList *list, int32_t index,
+                                                        InstancePropertyRecord *record);
+
+/* ---- Objects ---------------------------------------------------------------------------- */
+
+/* A property list of `capacity` entries for create and update.  Add copies
+ * the name and `length` raw bytes of `value` (a text of type 0/12 is read
+ * only up to its terminator); with no_value 1 the property gets no value
+ * and `value` is not read.  Returns 26 when full, 43 bad name, 33 bad type,
+ * 41 too long. */
+ZELRV_API int32_t ZELRV_PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity);
+ZELRV_API int32_t ZELRV_PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type,
+                                         int32_t length, const void *value, int32_t no_value);
+ZELRV_API int32_t ZELRV_PropertyList_Free(ZELRV_PropertyList **list);
+
+/* Creates one object of `class_name` with the entries of `list`; properties
+ * not in the list take their ILP default.  The store sets "class_name",
+ * "date_ins" and "date_modify" itself.  Returns 0; 10 unknown class; 40 a
+ * property the class does not define; 34 a type that differs from the
+ * definition; 41 too long; 35 a required property without value. */
+ZELRV_API int32_t ZELRV_Object_Create(ZELRV_Repository *repository, const char *class_name,
+                                      ZELRV_PropertyList *list);
+
+/* Deletes the objects of `class_name` (that class only) that `criteria`
+ * (may be NULL: all) match and stores their number in *count (may be NULL).
+ * A count of 0 is success. */
+ZELRV_API int32_t ZELRV_Object_Delete(ZELRV_Repository *repository, const char *class_name,
+                                      ZELRV_ObjectCriteria *criteria, int32_t *count);
+/* Sets the entries of `list` on the matching objects, updates their
+ * "date_modify", stores their number in *count.  A count of 0 is success. */
+ZELRV_API int32_t ZELRV_Object_Update(ZELRV_Repository *repository, const char *class_name,
+                                      ZELRV_ObjectCriteria *criteria, ZELRV_PropertyList *list,
+                                      int32_t *count);
+
+/* Object criteria of `entries` entries.  Each entry is an equality test on
+ * one property (all entries must hold); with no_value 1 it matches objects
+ * without a value for the property.  `op` must be 1 (equality; 24
+ * otherwise).  A text value is read up to `length` bytes or its terminator,
+ * whichever comes first.  Add returns 26 when full, 43 bad name, 33 bad type,
+ * 41 too long. */
+ZELRV_API int32_t ZELRV_ObjectCriteria_Allocate(ZELRV_ObjectCriteria **criteria, int32_t entries);
+ZELRV_API int32_t ZELRV_ObjectCriteria_Add(ZELRV_ObjectCriteria *criteria, const char *name, int32_t type,
+                                           int32_t length, const void *value, int32_t no_value, int32_t op);
+ZELRV_API int32_t ZELRV_ObjectCriteria_Free(ZELRV_ObjectCriteria **criteria);
+
+/* Selects the objects of `class_name` (that class only, not its subclasses)
+ * that `criteria` (NULL: all) match, with the properties named by
+ * `property_names` (NULL: all, else one name or a comma list) in the
+ * class's property order.  `rows` is a fetch hint.  Stores the number of
+ * objects in *object_count and the number of selected properties in
+ * *property_count (may be NULL).  Returns 0 also when nothing matches
+ * (count 0, an empty list); 10 unknown class; 40 unknown property name or
+ * criterion; 34 a criterion whose type does not fit the property. */
+ZELRV_API int32_t ZELRV_ObjectList_Select(ZELRV_Repository *repository, const char *class_name,
+                                          ZELRV_ObjectCriteria *criteria, const char *property_names,
+                                          int32_t rows, ZELRV_ObjectList **list, int32_t *object_count,
+                                          int32_t reserved, int32_t *property_count);
+ZELRV_API int32_t ZELRV_ObjectList_Free(ZELRV_ObjectList **list);
+
+/* Delivers the next object of the list into *object (valid until the list
+ * is freed).  Returns 14 when more objects follow, 0 for the last, then 15.
+ * `position` (may be NULL) receives the object's 1-based place in the list. */
+ZELRV_API int32_t ZELRV_Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *position);
+
+/* Describes the selected property at `index` (0-based) of the list's current
+ * object (or of the first object before any GetNext): its name into `name`
+ * (ZELRV_NAME_BUFFER_SIZE bytes); the other outputs may be NULL.  Returns
+ * 16 past the last property. */
+ZELRV_API int32_t ZELRV_ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name,
+                                                  int32_t *type, int32_t *length, const ZELData **value,
+                                                  unsigned char *has_value);
+
+/* Reads the property `name` of `object`: its type, the length of its value,
+ * a pointer to its value and whether it has one (each output may be NULL).
+ * The value belongs to the object list and stays valid until the list is
+ * freed; callers never free it.  A property without value delivers an empty
+ * value of its type (length 0).  Returns 0 or 40 when not selected. */
+ZELRV_API int32_t ZELRV_ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t *type,
+                                                 int32_t *length, const ZELData **value,
+                                                 unsigned char *has_value);
+
+/* As ZELRV_ObjectProperty_GetByName for the selected property at `index`,
+ * with its name into `name` (ZELRV_NAME_BUFFER_SIZE bytes).  Returns 16
+ * past the last property. */
+ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name,
+                                                  int32_t *type, int32_t *length, const ZELData **value,
+                                                  unsigned char *has_value);
+
+/* ---- Values ------------------------------------------------------------------------------ */
+
+/* Copy at most `max` characters of a type 0 / type 12 value into `buffer`
+ * and a terminator (buffer holds max+1 bytes).  34 for another type. */
+ZELRV_API int32_t ZELRV_Data_ToString(const ZELData *value, int32_t max, char *buffer);
+ZELRV_API int32_t ZELRV_Data_ToText(const ZELData *value, int32_t max, char *buffer);
+/* Copy min(length, max) bytes of a type 16 value; no terminator. */
+ZELRV_API int32_t ZELRV_Data_ToBinary(const ZELData *value, int32_t max, void *buffer);
+ZELRV_API int32_t ZELRV_Data_ToLong(const ZELData *value, int32_t *out);       /* type 1  */
+ZELRV_API int32_t ZELRV_Data_ToFlag(const ZELData *value, int32_t *out);       /* type 11 */
+ZELRV_API int32_t ZELRV_Data_ToDouble(const ZELData *value, double *out);      /* type 9  */
+ZELRV_API int32_t ZELRV_Data_ToUuid(const ZELData *value, unsigned char out[16]); /* type 10 */
+ZELRV_API int32_t ZELRV_Data_ToChar(const ZELData *value, char *out);          /* type 14 */
+
+/* Fills `value` with `length` raw bytes of type `type`.  Returns 33 for an
+ * unknown type, 67 for a length that does not fit a fixed-size type, 41
+ * when length exceeds ZELRV_DATA_MAX. */
+ZELRV_API int32_t ZELRV_Data_Set(ZELData *value, int32_t type, int32_t length, const void *raw);
+
+/* ---- Status and severity names -------------------------------------------------------- */
+
+/* Writes the display name of status/severity `number` (0..9) into `name`
+ * (ZELRV_STATUS_NAME_SIZE bytes).  Returns 0 or 16 for an unknown number. */
+ZELRV_API int32_t ZELRV_Severity_GetName(ZELRV_Repository *repository, int32_t number, char *name);
+/* Finds the number that has the display name `name`; `table` 1 selects the
+ * status/severity table (4 for any other table).  Returns 0 or 16. */
+ZELRV_API int32_t ZELRV_Status_Map(ZELRV_Repository *repository, const char *name, int32_t *number,
+                                   int32_t table);
+
+/* ---- Fault injection (tests only) ------------------------------------------------------- */
+
+/* Makes the next `count` calls of the function named `function` (for
+ * example "ZELRV_ObjectList_Select") return `code` without doing any work
+ * (out-handles are left NULL).  Affects every thread of the process.
+ * Returns 0 or 55 for an unknown function name or a negative count. */
+ZELRV_API int32_t ZELRV_Test_InjectFault(const char *function, int32_t count, int32_t code);
+/* Removes every pending injected fault. */
+ZELRV_API void ZELRV_Test_ClearFaults(void);
+/* Number of calls of `function` made since the last ZELRV_Test_ClearFaults
+ * (injected failures included); -1 for an unknown name. */
+ZELRV_API int32_t ZELRV_Test_CallCount(const char *function);
+/* Number of handles of every kind that are currently allocated in this
+ * process (leak checks). */
+ZELRV_API int32_t ZELRV_Test_OpenHandles(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MOXRVAPI_H */
