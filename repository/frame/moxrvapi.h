@@ -155,6 +155,18 @@ typedef struct ZELRV_Object ZELRV_Object;
  * not a repository, 54 when the file cannot be created. */
 ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
 
+/* Loads a schema (the text format documented in docs/schema.md) into the
+ * connected repository: every class it describes is made with
+ * ZELRV_Class_Create, in file order.  On failure returns the first failing
+ * code and writes "line N: reason" into `error` (at most size-1 characters;
+ * `error` may be NULL).  Classes made before the failure stay. */
+ZELRV_API int32_t ZELRV_Schema_LoadText(ZELRV_Repository *repository, const char *text,
+                                        char *error, int32_t size);
+/* As ZELRV_Schema_LoadText for the contents of the file `path` (54 when it
+ * cannot be read). */
+ZELRV_API int32_t ZELRV_Schema_LoadFile(ZELRV_Repository *repository, const char *path,
+                                        char *error, int32_t size);
+
 /* ---- Kernel and connection ---------------------------------------------------- */
 
 /* Starts a kernel for the client `client_name` (may be NULL) and stores it in
