@@ -34,21 +34,72 @@ extern "C" {
 #endif
 
 /* ---- Return codes (texts: ZELEx_PrintError) -------------------------------- */
-#define ZELEX_RC_OK                0
-#define ZELEX_RC_UNKNOWN           3
-#define ZELEX_RC_INVALID_OBJECT    8
-#define ZELEX_RC_INVALID_CLASS     10
-#define ZELEX_RC_MORE_DATA         14
-#define ZELEX_RC_END_OF_DATA       15
-#define ZELEX_RC_NO_MATCH          16
-#define ZELEX_RC_NO_MEMORY         18
-#define ZELEX_RC_BUFFER_TOO_SMALL  26
-#define ZELEX_RC_DATABASE          29
-#define ZELEX_RC_DATATYPE_INVALID  33
-#define ZELEX_RC_DATATYPE_MISMATCH 34
-#define ZELEX_RC_SUPERCLASS_MISSING 38
-#define ZELEX_RC_OPERATION_FAILED  44
-#define ZELEX_RC_INVALID_LENGTH    67
+#define ZELEX_RC_OK                   0
+#define ZELEX_RC_UNKNOWN              3
+#define ZELEX_RC_NOT_IMPLEMENTED      4
+#define ZELEX_RC_INVALID_KERNEL       5
+#define ZELEX_RC_INVALID_MAP_FILE     6
+#define ZELEX_RC_INVALID_REPOSITORY   7
+#define ZELEX_RC_INVALID_OBJECT       8
+#define ZELEX_RC_INVALID_PARENT       9
+#define ZELEX_RC_INVALID_CLASS        10
+#define ZELEX_RC_INVALID_POINTER      11
+#define ZELEX_RC_SELECT_IN_PROGRESS   12
+#define ZELEX_RC_NO_SELECT            13
+#define ZELEX_RC_MORE_DATA            14
+#define ZELEX_RC_END_OF_DATA          15
+#define ZELEX_RC_NO_MATCH             16
+#define ZELEX_RC_MAX_SUBSCRIPTIONS    17
+#define ZELEX_RC_NO_MEMORY            18
+#define ZELEX_RC_INVALID_WINDOW       19
+#define ZELEX_RC_KERNEL_NOT_READY     20
+#define ZELEX_RC_NO_POPUP_MENU        21
+#define ZELEX_RC_PROCESS_NOT_STARTED  22
+#define ZELEX_RC_INVALID_MENU_ID      23
+#define ZELEX_RC_INVALID_OPERATOR     24
+#define ZELEX_RC_INVALID_REPOSITORY_CONTEXT 25
+#define ZELEX_RC_BUFFER_TOO_SMALL     26
+#define ZELEX_RC_TOO_MANY_CONNECTIONS 27
+#define ZELEX_RC_LOGIN_FAILED         28
+#define ZELEX_RC_DATABASE             29   /* retried by every repository operation */
+#define ZELEX_RC_TRUNCATED            30
+#define ZELEX_RC_MISSING_CLASSNAME    31
+#define ZELEX_RC_CLASS_VIRTUAL        32
+#define ZELEX_RC_DATATYPE_INVALID     33
+#define ZELEX_RC_DATATYPE_MISMATCH    34
+#define ZELEX_RC_REQUIRED_MISSING     35
+#define ZELEX_RC_TEMPORARY_FILE       36
+#define ZELEX_RC_CLP_MISSING          37
+#define ZELEX_RC_SUPERCLASS_MISSING   38
+#define ZELEX_RC_NO_ILP               39
+#define ZELEX_RC_INVALID_PROPERTY     40
+#define ZELEX_RC_TOO_LONG             41
+#define ZELEX_RC_CLASS_EXISTS         42
+#define ZELEX_RC_INVALID_PROP_NAME    43
+#define ZELEX_RC_OPERATION_FAILED     44
+#define ZELEX_RC_SYSTEM_CLASS         45
+#define ZELEX_RC_HAS_SUBCLASS         46
+#define ZELEX_RC_HAS_INSTANCE         47
+#define ZELEX_RC_PROPERTY_EXISTS      48
+#define ZELEX_RC_LIBRARY_NOT_LOADED   49
+#define ZELEX_RC_MENU_FORMAT          50
+#define ZELEX_RC_MENU_PARAMS_TOO_LONG 51
+#define ZELEX_RC_REGISTRY_KEY         52
+#define ZELEX_RC_MENU_PARAM_NOT_FOUND 53
+#define ZELEX_RC_SYSTEM_ERROR         54
+#define ZELEX_RC_INVALID_VALUE        55
+#define ZELEX_RC_VERSION              56
+#define ZELEX_RC_INVALID_NOTIFICATION 57
+#define ZELEX_RC_CREATE_PROCESS       58
+#define ZELEX_RC_INVALID_NOTIFY_HANDLE 59
+#define ZELEX_RC_NOTIFICATION_ENABLED 60
+#define ZELEX_RC_CONNECTION_BUSY      61
+#define ZELEX_RC_READONLY             62
+#define ZELEX_RC_CLASS_PROTECTED      63
+#define ZELEX_RC_CANNOT_BE_REQUIRED   64
+#define ZELEX_RC_NAME_NOT_UNIQUE      65
+#define ZELEX_RC_REQUIRE_VALUE        66
+#define ZELEX_RC_INVALID_LENGTH       67
 
 /* A UUID in the platform's binary layout (16 bytes, passed by value). */
 typedef struct ZELEx_UUID {
@@ -66,9 +117,121 @@ typedef struct PropertyStruct {
 
 /* ==== Session, version, memory ============================================ */
 
-/* The declarations of the frame are added here (session, trace, errors,
- * property list, value conversion), followed by those of the classes,
- * objects and associations subsystems. */
+/* Starts a repository client kernel for `client_name` and connects it to the
+ * repository `repository_name` (a repository file's path), passing the two
+ * login texts unchanged.  On success stores the handles in *repository and
+ * *kernel and returns 0; the caller ends the session with ZELEx_ShutDown.
+ * On failure returns the kernel-start or connect code; after a failed
+ * connect the kernel has been stopped again, so nothing is left running. */
+ZELEX_API int32_t ZELEx_StartUp(const char *repository_name, const char *client_name,
+                                ZELRV_Repository **repository, ZELRV_Kernel **kernel,
+                                const char *login1, const char *login2);
+
+/* Disconnects `repository` and stops `kernel` (each only when not NULL; both
+ * steps are always tried).  Returns the greater of the two codes (0 when
+ * both succeeded or were skipped).  The caller's variables are not changed:
+ * the handles are invalid afterwards. */
+ZELEX_API int32_t ZELEx_ShutDown(ZELRV_Repository *repository, ZELRV_Kernel *kernel);
+
+/* Sets the number of attempts that every repository operation makes when the
+ * repository reports a transient database error (29); 5 at load.  The value
+ * is stored as given and returned.  Below 1, operations make no attempt and
+ * return 29 (ZELEX_RC_DATABASE). */
+ZELEX_API int32_t ZELEx_SetSQLErrorRetries(int32_t retries);
+
+/* Writes the product version of libzelex ("1.4.10") into `buffer`, cut to
+ * `max_length` characters; `buffer` must hold max_length + 1 bytes.
+ * Returns non-zero when the version was found, else 0 with an empty buffer. */
+ZELEX_API int32_t ZELEx_GetDLLVersion(char *buffer, int32_t max_length);
+
+/* As ZELEx_GetDLLVersion for any ELF file `file_name`: reads the product
+ * version note.  Returns 0 and an empty buffer for a file without one (and
+ * for a missing, unreadable or damaged file). */
+ZELEX_API int32_t ZELEx_GetVersionFromFile(const char *file_name, char *buffer, int32_t max_length);
+
+/* Releases memory that a ZELEx_ operation allocated and handed to the caller
+ * (for example a comma-separated list).  NULL is a harmless no-op. */
+ZELEX_API void ZELEx_Free(void *memory);
+
+/* Kept for compatibility: the trace file is chosen only by the per-user
+ * setting ZELEX_DEBUG_FILE, read when the library loads (see below).  This
+ * function ignores its argument, changes nothing and returns 0. */
+ZELEX_API int32_t ZELEx_SetDebugFile(const char *file_name);
+
+/* ==== Error texts ========================================================== */
+
+/* Returns the English text of return code `rc` ("No error message available
+ * for this return code" for codes without one).  The text lives in one
+ * static buffer of the library, overwritten by the next call. */
+ZELEX_API const char *ZELEx_PrintError(int32_t rc);
+
+/* ==== Property list ======================================================== */
+
+/* A property list is a chain of PropertyStruct nodes that the caller may
+ * walk itself; it is released with ZELEx_FreePropertyStruct.  Names are
+ * compared exactly (case-sensitive, whole name); the first match counts.
+ * Copied names are cut to 127 characters, values to 255. */
+
+/* Returns a list of `count` nodes with empty names and values, or NULL when
+ * count < 1 or memory is short. */
+ZELEX_API PropertyStruct *ZELEx_AllocPropertyStruct(int32_t count);
+
+/* Releases every node of `list` (may be NULL).  Always returns NULL. */
+ZELEX_API PropertyStruct *ZELEx_FreePropertyStruct(PropertyStruct *list);
+
+/* Returns the first node named `name`, or NULL. */
+ZELEX_API PropertyStruct *ZELEx_FindPropertyInPropertyStruct(PropertyStruct *list, const char *name);
+
+/* Returns 1 when a node named `name` exists, else 0. */
+ZELEX_API int32_t ZELEx_IfPropertyExistInPropertyStruct(PropertyStruct *list, const char *name);
+
+/* Appends a new node holding a copy of record->name and record->value at
+ * the end of `list` (also when the name is already present).  The record
+ * stays the caller's.  Returns 1, or 0 when `list` is empty (NULL) or no
+ * node could be allocated (the list is then unchanged). */
+ZELEX_API int32_t ZELEx_AddToPropertyStruct(PropertyStruct *list, const PropertyStruct *record);
+
+/* Removes the first node named `name`.  Returns 1, or 0 when none has it.
+ * The first node itself is never released, so the caller's list pointer
+ * stays valid: when it matches, the second node's contents move into it
+ * (and the second node is released); in a one-node list its name and value
+ * are emptied instead. */
+ZELEX_API int32_t ZELEx_DeleteFromPropertyStruct(PropertyStruct *list, const char *name);
+
+/* Copies `value` (cut to 255 characters) into the first node named `name`.
+ * Returns 1, or 0 when no node has the name. */
+ZELEX_API int32_t ZELEx_SetValueInPropertyStruct(PropertyStruct *list, const char *name, const char *value);
+
+/* Returns the number of nodes of `list` (0 for NULL). */
+ZELEX_API int32_t ZELEx_CountPropertyStruct(PropertyStruct *list);
+
+/* ==== Value conversion ===================================================== */
+
+/* Renders the typed value `value` of data type `type` (ZELRV_TYPE_*) as
+ * text into `buffer`, which must hold max_length + 1 bytes; the text never
+ * exceeds max_length characters (longer renderings are cut).  `length` is
+ * the value's data length; it places the terminator of binary (16) values.
+ * Returns 0; 26 when max_length < 1 (nothing written); 33 for an unknown
+ * type; 11 for a NULL pointer; or the client library's code of the read. */
+ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t type, int32_t length,
+                                        char *buffer, int32_t max_length);
+
+/* Parses `text` as a value of data type `type` into *value, where
+ * `defined_length` is the property's length in the repository.  Strings
+ * (0, 12) take the whole text; integers (1, 11) and doubles (9) never fail
+ * (unreadable text gives 0); a UUID (10) is the 36-character form or "0"
+ * for the nil UUID; a character (14) is the first character; binary (16)
+ * takes defined_length bytes of the text, stopping at its terminator and
+ * zero-filling the rest.  Returns 0; 67 when defined_length < 1; 33 for an
+ * unknown type or a text that is not a UUID; 41 for a binary length above
+ * ZELRV_DATA_MAX; 11 for a NULL pointer; or the code of ZELRV_Data_Set. */
+ZELEX_API int32_t ZELEx_StringToZELData(const char *text, ZELData *value, int32_t type, int32_t defined_length);
+
+/* ==== Trace =================================================================
+ * When the per-user file ${XDG_CONFIG_HOME:-$HOME/.config}/zelex/environment
+ * holds a line ZELEX_DEBUG_FILE=<path> at the moment the library loads, the
+ * operations append their trace lines ("<operation>: <message>") to <path>,
+ * each flushed at once.  Nothing in this interface changes the trace. */
 
 #ifdef __cplusplus
 }
