@@ -146,14 +146,26 @@ class TraceSetting : public ::testing::Test {
 
 TEST_F(TraceSetting, AbsentOrEmptySettingWritesNoFile) {
     if (InChildRun()) return TracedCall();
-    for (const char *file : {"", "OTHER=x\n", "ZELEX_DEBUG_FILE=\n", "zelex_debug_file=/tmp/x\n",
-                             " ZELEX_DEBUG_FILE=/tmp/x\n", "# ZELEX_DEBUG_FILE=/tmp/x\n"}) {
+    const std::string path = (dir_ / "x.log").string();
+    const std::string files[] = {"",
+                                 "OTHER=" + path + "\n",
+                                 "ZELEX_DEBUG_FILE=\n",
+                                 "ZELEX_DEBUG_FILE\n",
+                                 "zelex_debug_file=" + path + "\n",
+                                 " ZELEX_DEBUG_FILE=" + path + "\n",
+                                 "# ZELEX_DEBUG_FILE=" + path + "\n",
+                                 "ZELEX_DEBUG_FILE_2=" + path + "\n"};
+    for (const auto &file : files) {
         RunChild(file);
         // Only the settings folder exists: no trace file was created.
         std::vector<fs::path> entries;
         for (const auto &e : fs::directory_iterator(dir_.path())) entries.push_back(e.path().filename());
         EXPECT_EQ(std::vector<fs::path>{"config"}, entries) << file;
     }
+    // Without any settings file.
+    fs::remove_all(dir_ / "config");
+    ASSERT_EQ(0, RerunTestInChild(ChildEnvironment(dir_)));
+    EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(TraceSetting, SettingFileFormat) {

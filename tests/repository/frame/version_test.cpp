@@ -23,7 +23,6 @@ constexpr const char kKey[] = "\\StringFileInfo\\080904B0\\ProductVersion";
 struct VersionResult {
     int32_t found;
     std::string text;
-    std::string raw;  // max_length + 1 bytes of the buffer
 };
 
 VersionResult Query(const std::string &file, int32_t max_length) {
@@ -31,7 +30,6 @@ VersionResult Query(const std::string &file, int32_t max_length) {
     VersionResult r;
     r.found = ZELEx_GetVersionFromFile(file.c_str(), buffer.data(), max_length);
     r.text = buffer.data();
-    r.raw.assign(buffer.data(), static_cast<size_t>(max_length) + 1);
     // Nothing is written past max_length + 1 bytes.
     for (size_t i = static_cast<size_t>(max_length) + 1; i < buffer.size(); ++i) EXPECT_EQ('X', buffer[i]) << i;
     return r;
