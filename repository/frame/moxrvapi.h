@@ -404,6 +404,13 @@ ZELRV_API int32_t ZELRV_Severity_GetName(ZELRV_Repository *repository, int32_t n
 ZELRV_API int32_t ZELRV_Status_Map(ZELRV_Repository *repository, const char *name, int32_t *number,
                                    int32_t table);
 
+/* ---- Return-code texts ------------------------------------------------------------------ */
+
+/* The fixed English text of a return code (a static string, never freed):
+ * "Operation successful" for 0 ... "Invalid length" for 67; codes without a
+ * text give "No error message available for this return code". */
+ZELRV_API const char *ZELRV_ReturnCode_Text(int32_t code);
+
 /* ---- Fault injection (tests only) ------------------------------------------------------- */
 
 /* Makes the next `count` calls of the function named `function` (for

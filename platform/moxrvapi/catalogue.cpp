@@ -1,0 +1,348 @@
+// catalogue.cpp - catalogue tables, system classes and the class cache.
+#include "catalogue.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace moxrv {
+
+namespace {
+
+const char *const kCatalogueDdl =
+    "CREATE TABLE repository_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+    "CREATE TABLE class(id INTEGER PRIMARY KEY, name TEXT NOT NULL, super_id INTEGER,"
+    " flags INTEGER NOT NULL DEFAULT 0);"
+    "CREATE UNIQUE INDEX class_name ON class(name COLLATE NOCASE);"
+    "CREATE INDEX class_super ON class(super_id);"
+    "CREATE TABLE class_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
+    " type INTEGER NOT NULL, length INTEGER NOT NULL, value, PRIMARY KEY(class_id, seq)) WITHOUT ROWID;"
+    "CREATE TABLE instance_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
+    " type INTEGER NOT NULL, length INTEGER NOT NULL, default_value, required INTEGER NOT NULL DEFAULT 0,"
+    " PRIMARY KEY(class_id, seq)) WITHOUT ROWID;";
+
+// Properties whose lookups are index-backed wherever a class has them.
+const char *const kIndexedProperties[] = {"name", "uuid", "parent_uuid", "child_uuid", "source_uuid", "dest_uuid"};
+
+Value IntValue(int32_t i) {
+    Value v;
+    v.has = true;
+    v.bytes.assign(reinterpret_cast<const char *>(&i), sizeof i);
+    return v;
+}
+
+Value TextValue(std::string_view t) {
+    Value v;
+    v.has = true;
+    v.bytes.assign(t);
+    return v;
+}
+
+PropertyDef Ilp(const char *name, int32_t type, int32_t length, bool required = false, Value def = {}) {
+    PropertyDef p;
+    p.name = name;
+    p.type = type;
+    p.length = length;
+    p.required = required;
+    p.default_value = std::move(def);
+    return p;
+}
+
+std::vector<ClpDef> SystemClps(const char *description) {
+    return {ClpDef{kSuperClassClp, ZELRV_TYPE_STRING, ZELRV_CLASS_NAME_MAX, TextValue("")},
+            ClpDef{"description", ZELRV_TYPE_STRING, 255, TextValue(description)}};
+}
+
+// The names of the status/severity numbers 0 to 9.
+const char *const kStatusNames[] = {"Unknown", "Normal",   "Informational", "Warning", "Minor",
+                                    "Major",   "Critical", "Fatal",         "Down",    "Unmanaged"};
+
+int32_t WriteSystemCatalogue(Database &db) {
+    int32_t rc = ZELRV_RC_OK;
+    {
+        Statement s = db.Prepare("INSERT INTO repository_info(key, value) VALUES('format', ?1), ('version', ?2),"
+                                 " ('generation', 1)",
+                                 &rc);
+        if (!s) return rc;
+        s.BindText(1, kRepositoryFormat, -1);
+        s.BindInt(2, kRepositoryVersion);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    }
+    const int32_t S = ZELRV_TYPE_STRING, L = ZELRV_TYPE_LONG, U = ZELRV_TYPE_UUID, F = ZELRV_TYPE_FLAG;
+    NewClass root{kRootClass, 0, kClassSystem, SystemClps("Root class of the managed objects"),
+                  {Ilp("uuid", U, 16, true), Ilp("name", S, 255, true), Ilp("label", S, 255),
+                   Ilp("class_name", S, ZELRV_CLASS_NAME_MAX), Ilp("status_no", L, 4, false, IntValue(0)),
+                   Ilp("severity", L, 4, false, IntValue(0)), Ilp("propagate_status", F, 4, false, IntValue(1)),
+                   Ilp("alarmset_name", S, 64), Ilp("acknowledge", F, 4, false, IntValue(0)),
+                   Ilp("DSM_Server", S, 64), Ilp("date_ins", S, 32), Ilp("date_modify", S, 32)}};
+    NewClass inclusion{kInclusionClass, 0, kClassSystem,
+                       SystemClps("An object (the child) lies inside another (the parent)"),
+                       {Ilp("uuid", U, 16, true), Ilp("parent_class", S, ZELRV_CLASS_NAME_MAX),
+                        Ilp("parent_uuid", U, 16, true), Ilp("child_class", S, ZELRV_CLASS_NAME_MAX),
+                        Ilp("child_uuid", U, 16, true), Ilp("child_sequence_no", L, 4, false, IntValue(0))}};
+    NewClass link{kLinkClass, 0, kClassSystem, SystemClps("An association from a source object to a destination"),
+                  {Ilp("uuid", U, 16, true), Ilp("source_class", S, ZELRV_CLASS_NAME_MAX),
+                   Ilp("source_uuid", U, 16, true), Ilp("dest_class", S, ZELRV_CLASS_NAME_MAX),
+                   Ilp("dest_uuid", U, 16, true), Ilp("source_seq", L, 4, false, IntValue(0)),
+                   Ilp("dest_seq", L, 4, false, IntValue(0)), Ilp("islink", F, 4, false, IntValue(1)),
+                   Ilp("source_port", S, 64), Ilp("dest_port", S, 64)}};
+    NewClass status{kStatusClass, 0, kClassSystem | kClassFinal,
+                    SystemClps("Display names of the status and severity numbers"),
+                    {Ilp("number", L, 4, true), Ilp("name", S, ZELRV_STATUS_NAME_SIZE - 1, true)}};
+    int64_t id = 0;
+    for (const NewClass *c : {&root, &inclusion, &link, &status}) {
+        rc = WriteClass(db, *c, &id);
+        if (rc != ZELRV_RC_OK) return rc;
+    }
+    for (int i = 0; i < 10; ++i) {
+        Statement s = db.Prepare("INSERT INTO \"obj_StatusName\"(\"number\", \"name\") VALUES(?1, ?2)", &rc);
+        if (!s) return rc;
+        s.BindInt(1, i);
+        s.BindText(2, kStatusNames[i], -1);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    }
+    return ZELRV_RC_OK;
+}
+
+}  // namespace
+
+int ClassDef::Find(std::string_view n) const {
+    for (size_t i = 0; i < props.size(); ++i)
+        if (props[i].name == n) return static_cast<int>(i);
+    return -1;
+}
+
+int32_t ReadGeneration(Database &db, int64_t *generation) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT value FROM repository_info WHERE key = 'generation'", &rc);
+    if (!s) return rc;
+    StepResult r = s.Step();
+    if (r == StepResult::Error) return db.Fail(s.NativeCode());
+    *generation = r == StepResult::Row ? s.Int(0) : 0;
+    return ZELRV_RC_OK;
+}
+
+int32_t BumpGeneration(Database &db) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("UPDATE repository_info SET value = value + 1 WHERE key = 'generation'", &rc);
+    if (!s) return rc;
+    if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    return ZELRV_RC_OK;
+}
+
+int32_t WriteClass(Database &db, const NewClass &c, int64_t *id) {
+    int32_t rc = ZELRV_RC_OK;
+    {
+        Statement s = db.Prepare("INSERT INTO class(name, super_id, flags) VALUES(?1, ?2, ?3) RETURNING id", &rc);
+        if (!s) return rc;
+        s.BindText(1, c.name.data(), static_cast<int>(c.name.size()));
+        if (c.super_id != 0)
+            s.BindInt(2, c.super_id);
+        else
+            s.BindNull(2);
+        s.BindInt(3, c.flags);
+        if (s.Step() != StepResult::Row) return db.Fail(s.NativeCode());
+        *id = s.Int(0);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    }
+    for (size_t i = 0; i < c.clps.size(); ++i) {
+        const ClpDef &p = c.clps[i];
+        Statement s = db.Prepare("INSERT INTO class_property(class_id, seq, name, type, length, value)"
+                                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                                 &rc);
+        if (!s) return rc;
+        s.BindInt(1, *id);
+        s.BindInt(2, static_cast<int64_t>(i));
+        s.BindText(3, p.name.data(), static_cast<int>(p.name.size()));
+        s.BindInt(4, p.type);
+        s.BindInt(5, p.length);
+        BindValue(s, 6, p.type, p.value);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    }
+    std::string table = QuoteIdentifier("obj_" + c.name);
+    std::string ddl = "CREATE TABLE " + table + "(";
+    for (size_t i = 0; i < c.ilps.size(); ++i) {
+        const PropertyDef &p = c.ilps[i];
+        Statement s = db.Prepare("INSERT INTO instance_property(class_id, seq, name, type, length, default_value,"
+                                 " required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                                 &rc);
+        if (!s) return rc;
+        s.BindInt(1, *id);
+        s.BindInt(2, static_cast<int64_t>(i));
+        s.BindText(3, p.name.data(), static_cast<int>(p.name.size()));
+        s.BindInt(4, p.type);
+        s.BindInt(5, p.length);
+        BindValue(s, 6, p.type, p.default_value);
+        s.BindInt(7, p.required ? 1 : 0);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+        if (i > 0) ddl += ", ";
+        ddl += QuoteIdentifier(p.name) + " " + ColumnType(p.type);
+    }
+    if (c.ilps.empty()) ddl += "\"_none\" INTEGER";  // a table needs a column
+    ddl += ")";
+    rc = db.Exec(ddl.c_str());
+    if (rc != ZELRV_RC_OK) return rc;
+    for (const char *indexed : kIndexedProperties) {
+        for (const PropertyDef &p : c.ilps) {
+            if (p.name != indexed) continue;
+            std::string sql = "CREATE INDEX " + QuoteIdentifier("obj_" + c.name + "__" + p.name) + " ON " + table +
+                              "(" + QuoteIdentifier(p.name) + ")";
+            rc = db.Exec(sql.c_str());
+            if (rc != ZELRV_RC_OK) return rc;
+        }
+    }
+    return ZELRV_RC_OK;
+}
+
+int32_t CheckRepository(Database &db) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT key, value FROM repository_info WHERE key IN ('format', 'version')", &rc);
+    if (!s) {
+        // No such table (not ours), not a database, or corrupt.
+        if (rc == ZELRV_RC_DATABASE || rc == ZELRV_RC_NO_MEMORY) return rc;
+        return ZELRV_RC_INVALID_REPOSITORY;
+    }
+    bool format_ok = false;
+    int64_t version = -1;
+    for (;;) {
+        StepResult r = s.Step();
+        if (r == StepResult::Done) break;
+        if (r == StepResult::Error) {
+            int32_t code = db.Fail(s.NativeCode());
+            return code == ZELRV_RC_DATABASE || code == ZELRV_RC_NO_MEMORY ? code : ZELRV_RC_INVALID_REPOSITORY;
+        }
+        std::string key = s.Text(0);
+        if (key == "format") format_ok = std::string(s.Text(1)) == kRepositoryFormat;
+        if (key == "version") version = s.Int(1);
+    }
+    if (!format_ok) {
+        db.SetError("the file is not a repository of this library", 0);
+        return ZELRV_RC_INVALID_REPOSITORY;
+    }
+    if (version != kRepositoryVersion) {
+        db.SetError("unknown repository version " + std::to_string(version), 0);
+        return ZELRV_RC_VERSION;
+    }
+    return ZELRV_RC_OK;
+}
+
+int32_t CreateRepository(const char *path) {
+    if (path == nullptr || path[0] == '\0') return ZELRV_RC_INVALID_POINTER;
+    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno != EEXIST) return ZELRV_RC_SYSTEM_ERROR;
+        std::unique_ptr<Database> db;
+        std::string error;
+        int native = 0;
+        int32_t rc = Database::Open(path, db, error, native);
+        if (rc != ZELRV_RC_OK) return rc == ZELRV_RC_NO_MEMORY ? rc : ZELRV_RC_INVALID_REPOSITORY;
+        rc = CheckRepository(*db);
+        if (rc == ZELRV_RC_OK) return ZELRV_RC_CLASS_EXISTS;
+        return rc == ZELRV_RC_DATABASE ? rc : ZELRV_RC_INVALID_REPOSITORY;
+    }
+    ::close(fd);
+    int32_t rc = ZELRV_RC_OK;
+    {
+        std::unique_ptr<Database> db;
+        std::string error;
+        int native = 0;
+        rc = Database::Open(path, db, error, native);
+        if (rc == ZELRV_RC_OK) rc = db->Exec("PRAGMA journal_mode=WAL");
+        if (rc == ZELRV_RC_OK) rc = db->Begin();
+        if (rc == ZELRV_RC_OK) {
+            rc = db->Exec(kCatalogueDdl);
+            if (rc == ZELRV_RC_OK) rc = WriteSystemCatalogue(*db);
+            if (rc == ZELRV_RC_OK)
+                rc = db->Commit();
+            else
+                db->Rollback();
+        }
+    }
+    if (rc != ZELRV_RC_OK) {
+        ::unlink(path);
+        ::unlink((std::string(path) + "-wal").c_str());
+        ::unlink((std::string(path) + "-shm").c_str());
+        if (rc != ZELRV_RC_NO_MEMORY) rc = ZELRV_RC_SYSTEM_ERROR;
+    }
+    return rc;
+}
+
+// ---- Catalogue cache -------------------------------------------------------------
+
+int32_t Catalogue::Reload(Database &db) {
+    int64_t generation = 0;
+    int32_t rc = ReadGeneration(db, &generation);
+    if (rc != ZELRV_RC_OK) return rc;
+    std::map<std::string, std::unique_ptr<ClassDef>, std::less<>> classes;
+    std::map<int64_t, ClassDef *> by_id;
+    {
+        Statement s = db.Prepare("SELECT id, name, super_id, flags FROM class", &rc);
+        if (!s) return rc;
+        for (;;) {
+            StepResult r = s.Step();
+            if (r == StepResult::Done) break;
+            if (r == StepResult::Error) return db.Fail(s.NativeCode());
+            auto c = std::make_unique<ClassDef>();
+            c->id = s.Int(0);
+            c->name = s.Text(1);
+            c->super_id = s.IsNull(2) ? 0 : s.Int(2);
+            c->flags = static_cast<uint32_t>(s.Int(3));
+            c->table = QuoteIdentifier("obj_" + c->name);
+            by_id[c->id] = c.get();
+            std::string key = c->name;
+            classes.emplace(std::move(key), std::move(c));
+        }
+    }
+    {
+        Statement s = db.Prepare("SELECT class_id, name, type, length, default_value, required"
+                                 " FROM instance_property ORDER BY class_id, seq",
+                                 &rc);
+        if (!s) return rc;
+        for (;;) {
+            StepResult r = s.Step();
+            if (r == StepResult::Done) break;
+            if (r == StepResult::Error) return db.Fail(s.NativeCode());
+            auto it = by_id.find(s.Int(0));
+            if (it == by_id.end()) continue;
+            ClassDef &c = *it->second;
+            PropertyDef p;
+            p.name = s.Text(1);
+            p.type = static_cast<int32_t>(s.Int(2));
+            p.length = static_cast<int32_t>(s.Int(3));
+            p.default_value = ReadValue(s, 4, p.type);
+            p.required = s.Int(5) != 0;
+            int index = static_cast<int>(c.props.size());
+            if (p.name == "class_name") c.class_name_col = index;
+            if (p.name == "date_ins") c.date_ins_col = index;
+            if (p.name == "date_modify") c.date_modify_col = index;
+            c.quoted.push_back(QuoteIdentifier(p.name));
+            c.props.push_back(std::move(p));
+        }
+    }
+    classes_ = std::move(classes);
+    generation_ = generation;
+    return ZELRV_RC_OK;
+}
+
+int32_t Catalogue::Refresh(Database &db) {
+    int64_t generation = 0;
+    int32_t rc = ReadGeneration(db, &generation);
+    if (rc != ZELRV_RC_OK) return rc;
+    return generation == generation_ ? ZELRV_RC_OK : Reload(db);
+}
+
+int32_t Catalogue::Find(Database &db, std::string_view name, const ClassDef **out) {
+    auto it = classes_.find(name);
+    if (it == classes_.end()) {
+        int32_t rc = Refresh(db);
+        if (rc != ZELRV_RC_OK) return rc;
+        it = classes_.find(name);
+        if (it == classes_.end()) return ZELRV_RC_INVALID_CLASS;
+    }
+    *out = it->second.get();
+    return ZELRV_RC_OK;
+}
+
+}  // namespace moxrv

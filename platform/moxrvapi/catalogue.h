@@ -1,0 +1,117 @@
+// catalogue.h - the class catalogue of a repository: its tables, the system
+// classes made with a new repository, and the per-connection cache of class
+// structures that the object calls work from.
+//
+// Tables of a repository (see docs/store.md):
+//   repository_info(key, value)            format, version, catalogue generation
+//   class(id, name, super_id, flags)        one row per class
+//   class_property(class_id, seq, name, type, length, value)
+//   instance_property(class_id, seq, name, type, length, default_value, required)
+//   "obj_<Class>"(one typed column per ILP)  the objects of one class
+// A class holds the whole list of its CLPs and ILPs (inherited ones copied
+// at creation), so a class's definitions are read from its own rows.
+#ifndef MOXRVAPI_CATALOGUE_H
+#define MOXRVAPI_CATALOGUE_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database.h"
+#include "values.h"
+
+namespace moxrv {
+
+// Class flags.
+constexpr uint32_t kClassSystem = 1;  // made with the repository
+constexpr uint32_t kClassFinal = 2;   // may not be derived from
+
+// The format marker and version of the repository files this library makes.
+constexpr const char *kRepositoryFormat = "moxrvapi repository";
+constexpr int64_t kRepositoryVersion = 1;
+
+// Names of the system catalogue.
+constexpr const char *kRootClass = "ManagedObject";
+constexpr const char *kInclusionClass = "Inclusion";
+constexpr const char *kLinkClass = "Link";
+constexpr const char *kStatusClass = "StatusName";
+constexpr const char *kSuperClassClp = "super_class_name";
+
+struct PropertyDef {
+    std::string name;
+    int32_t type = 0;
+    int32_t length = 0;
+    bool required = false;
+    Value default_value;
+};
+
+struct ClpDef {
+    std::string name;
+    int32_t type = 0;
+    int32_t length = 0;
+    Value value;
+};
+
+struct ClassDef {
+    int64_t id = 0;
+    std::string name;
+    int64_t super_id = 0;
+    uint32_t flags = 0;
+    std::string table;  // quoted table name
+    std::vector<PropertyDef> props;
+    std::vector<std::string> quoted;  // quoted column name of each property
+    int class_name_col = -1, date_ins_col = -1, date_modify_col = -1;
+
+    // Index of the property `name` (exact), or -1.
+    int Find(std::string_view name) const;
+};
+
+// A class about to be written by WriteClass.
+struct NewClass {
+    std::string name;
+    int64_t super_id = 0;
+    uint32_t flags = 0;
+    std::vector<ClpDef> clps;
+    std::vector<PropertyDef> ilps;
+};
+
+// Per-connection cache of class structures.  The structure of a class
+// (its properties, types, lengths, required flags) never changes once made;
+// defaults change, and every catalogue change raises the generation counter
+// kept in repository_info, so a cached default is checked against it.
+class Catalogue {
+public:
+    // Finds the class `name` (exact), reloading the cache once when it is
+    // not known (another connection may have made it).  Returns 0, 10 or a
+    // database code.
+    int32_t Find(Database &db, std::string_view name, const ClassDef **out);
+    // Reloads when the generation in the database differs from the cache's.
+    int32_t Refresh(Database &db);
+    int32_t Reload(Database &db);
+
+private:
+    std::map<std::string, std::unique_ptr<ClassDef>, std::less<>> classes_;
+    int64_t generation_ = -1;
+};
+
+// Reads / raises the catalogue generation.
+int32_t ReadGeneration(Database &db, int64_t *generation);
+int32_t BumpGeneration(Database &db);
+
+// Writes a class: its row, CLP and ILP rows, object table and indexes.
+// Must run inside a transaction.  Stores the new id in *id.
+int32_t WriteClass(Database &db, const NewClass &c, int64_t *id);
+
+// Makes the repository file `path` with its system catalogue.
+int32_t CreateRepository(const char *path);
+
+// Checks that `db` is a repository of this library: 0, 7 not ours, 56
+// unknown version, 29 busy.
+int32_t CheckRepository(Database &db);
+
+}  // namespace moxrv
+
+#endif  // MOXRVAPI_CATALOGUE_H

@@ -1,0 +1,300 @@
+// classes.cpp - class criteria, class-name lists and class creation.
+#include <cstring>
+
+#include "classes.h"
+#include "handles.h"
+#include "store.h"
+
+namespace moxrv {
+
+namespace {
+
+std::string RecordName(const char (&name)[34]) { return std::string(name, strnlen(name, sizeof name)); }
+
+// Declared length of a new property: 0, 67 or 41.
+int32_t DeclaredLength(int32_t type, int32_t length, int32_t *out) {
+    switch (FamilyOf(type)) {
+    case Family::Text:
+        if (type == ZELRV_TYPE_CHAR) {
+            if (length != 0 && length != 1) return ZELRV_RC_INVALID_LENGTH;
+            *out = 1;
+            return ZELRV_RC_OK;
+        }
+        [[fallthrough]];
+    case Family::Binary:
+        if (length <= 0) return ZELRV_RC_INVALID_LENGTH;
+        if (length > ZELRV_DATA_MAX) return ZELRV_RC_TOO_LONG;
+        *out = length;
+        return ZELRV_RC_OK;
+    case Family::Invalid:
+        return ZELRV_RC_DATATYPE_INVALID;
+    default:
+        if (length != 0 && length != FixedSize(type)) return ZELRV_RC_INVALID_LENGTH;
+        *out = FixedSize(type);
+        return ZELRV_RC_OK;
+    }
+}
+
+// Builds the new class from its superclass and the caller's records
+// (inside the creating transaction).
+int32_t BuildClass(Database &db, const std::string &name, const std::string &super_name,
+                   const ZELRV_ClassPropertyList &clps, const ZELRV_InstancePropertyList *ilps, NewClass &c) {
+    int32_t rc = ZELRV_RC_OK;
+    {
+        Statement s = db.Prepare("SELECT 1 FROM class WHERE name = ?1 COLLATE NOCASE", &rc);
+        if (!s) return rc;
+        s.BindText(1, name.data(), static_cast<int>(name.size()));
+        StepResult r = s.Step();
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        if (r == StepResult::Row) return ZELRV_RC_CLASS_EXISTS;
+    }
+    int64_t super_id = 0;
+    {
+        Statement s = db.Prepare("SELECT id, flags FROM class WHERE name = ?1", &rc);
+        if (!s) return rc;
+        s.BindText(1, super_name.data(), static_cast<int>(super_name.size()));
+        StepResult r = s.Step();
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        if (r == StepResult::Done) return ZELRV_RC_SUPERCLASS_MISSING;
+        super_id = s.Int(0);
+        if ((static_cast<uint32_t>(s.Int(1)) & kClassFinal) != 0) return ZELRV_RC_SYSTEM_CLASS;
+    }
+    c.name = name;
+    c.super_id = super_id;
+    rc = LoadClps(db, super_id, c.clps);
+    if (rc == ZELRV_RC_OK) rc = LoadIlps(db, super_id, c.ilps);
+    if (rc != ZELRV_RC_OK) return rc;
+
+    // Class-level properties: inherited ones take the caller's value when
+    // given; others are new definitions.
+    std::vector<bool> given(c.clps.size(), false);
+    for (const ClassPropertyRecord &r : clps.records) {
+        std::string pname = RecordName(r.name);
+        if (pname == kSuperClassClp) continue;
+        rc = CheckPropertyName(pname);
+        if (rc != ZELRV_RC_OK) return rc;
+        size_t i = 0;
+        while (i < c.clps.size() && !SameNameIgnoringCase(c.clps[i].name, pname)) ++i;
+        if (i < c.clps.size() && c.clps[i].name != pname) return ZELRV_RC_PROPERTY_EXISTS;
+        if (i < c.clps.size()) {
+            if (given[i]) return ZELRV_RC_PROPERTY_EXISTS;
+            ClpDef &d = c.clps[i];
+            if (FamilyOf(r.type) != FamilyOf(d.type)) return ZELRV_RC_DATATYPE_MISMATCH;
+            Value v = RecordValue(r.value, d.type);
+            rc = CheckValue(d.type, v, d.type, d.length);
+            if (rc != ZELRV_RC_OK) return rc;
+            d.value = std::move(v);
+            given[i] = true;
+            continue;
+        }
+        ClpDef d;
+        d.name = pname;
+        d.type = r.type;
+        rc = DeclaredLength(r.type, r.length, &d.length);
+        if (rc != ZELRV_RC_OK) return rc;
+        d.value = RecordValue(r.value, d.type);
+        rc = CheckValue(d.type, d.value, d.type, d.length);
+        if (rc != ZELRV_RC_OK) return rc;
+        c.clps.push_back(std::move(d));
+        given.push_back(true);
+    }
+    for (ClpDef &d : c.clps) {
+        if (d.name == kSuperClassClp) {
+            d.value.has = true;
+            d.value.bytes = super_name;
+        }
+    }
+
+    // Instance-level properties: the inherited ones, then the new ones.
+    if (ilps != nullptr) {
+        for (const InstancePropertyRecord &r : ilps->records) {
+            PropertyDef d;
+            d.name = RecordName(r.name);
+            rc = CheckPropertyName(d.name);
+            if (rc != ZELRV_RC_OK) return rc;
+            for (const PropertyDef &e : c.ilps)
+                if (SameNameIgnoringCase(e.name, d.name)) return ZELRV_RC_PROPERTY_EXISTS;
+            d.type = r.type;
+            rc = DeclaredLength(r.type, r.length, &d.length);
+            if (rc != ZELRV_RC_OK) return rc;
+            d.default_value = RecordValue(r.value, d.type);
+            rc = CheckValue(d.type, d.default_value, d.type, d.length);
+            if (rc != ZELRV_RC_OK) return rc;
+            d.required = r.required != 0;
+            c.ilps.push_back(std::move(d));
+        }
+    }
+    return ZELRV_RC_OK;
+}
+
+}  // namespace
+
+int32_t LoadClps(Database &db, int64_t class_id, std::vector<ClpDef> &out) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT name, type, length, value FROM class_property WHERE class_id = ?1 ORDER BY seq",
+                             &rc);
+    if (!s) return rc;
+    s.BindInt(1, class_id);
+    for (;;) {
+        StepResult r = s.Step();
+        if (r == StepResult::Done) return ZELRV_RC_OK;
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        ClpDef d;
+        d.name = s.Text(0);
+        d.type = static_cast<int32_t>(s.Int(1));
+        d.length = static_cast<int32_t>(s.Int(2));
+        d.value = ReadValue(s, 3, d.type);
+        out.push_back(std::move(d));
+    }
+}
+
+int32_t LoadIlps(Database &db, int64_t class_id, std::vector<PropertyDef> &out) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT name, type, length, default_value, required FROM instance_property"
+                             " WHERE class_id = ?1 ORDER BY seq",
+                             &rc);
+    if (!s) return rc;
+    s.BindInt(1, class_id);
+    for (;;) {
+        StepResult r = s.Step();
+        if (r == StepResult::Done) return ZELRV_RC_OK;
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        PropertyDef d;
+        d.name = s.Text(0);
+        d.type = static_cast<int32_t>(s.Int(1));
+        d.length = static_cast<int32_t>(s.Int(2));
+        d.default_value = ReadValue(s, 3, d.type);
+        d.required = s.Int(4) != 0;
+        out.push_back(std::move(d));
+    }
+}
+
+// ---- Class criteria and class-name lists --------------------------------------------
+
+int32_t ClassCriteria_Allocate(ZELRV_ClassCriteria **criteria) {
+    if (criteria == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *criteria = new ZELRV_ClassCriteria();
+    return ZELRV_RC_OK;
+}
+
+int32_t ClassCriteria_Clear(ZELRV_ClassCriteria *criteria) {
+    if (!Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    criteria->use_name = criteria->use_super = false;
+    criteria->name.clear();
+    criteria->super.clear();
+    return ZELRV_RC_OK;
+}
+
+int32_t ClassCriteria_Free(ZELRV_ClassCriteria **criteria) {
+    if (criteria == nullptr || *criteria == nullptr) return ZELRV_RC_OK;
+    if (!Valid(*criteria)) return ZELRV_RC_INVALID_POINTER;
+    delete *criteria;
+    *criteria = nullptr;
+    return ZELRV_RC_OK;
+}
+
+int32_t ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const char *class_name,
+                          int32_t use_super, const char *super_class_name, int32_t r1, const char *v1, int32_t r2,
+                          const char *v2, int32_t r3, const char *v3, int32_t r4, const char *v4) {
+    if (!Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    if (r1 != 0 || r2 != 0 || r3 != 0 || r4 != 0 || v1 != nullptr || v2 != nullptr || v3 != nullptr ||
+        v4 != nullptr)
+        return ZELRV_RC_NOT_IMPLEMENTED;
+    if ((use_name != 0 && class_name == nullptr) || (use_super != 0 && super_class_name == nullptr))
+        return ZELRV_RC_MISSING_CLASSNAME;
+    // A name longer than any class name matches nothing; keep a bounded copy.
+    criteria->use_name = use_name != 0;
+    criteria->name = use_name != 0 ? std::string(class_name, strnlen(class_name, ZELRV_DATA_MAX)) : std::string();
+    criteria->use_super = use_super != 0;
+    criteria->super =
+        use_super != 0 ? std::string(super_class_name, strnlen(super_class_name, ZELRV_DATA_MAX)) : std::string();
+    return ZELRV_RC_OK;
+}
+
+int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *criteria,
+                             ZELRV_ClassNameList **list, int32_t reserved) {
+    (void)reserved;
+    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *list = nullptr;
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    bool by_name = criteria != nullptr && criteria->use_name;
+    bool by_super = criteria != nullptr && criteria->use_super;
+    Database &db = *repository->db;
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT c.name FROM class c LEFT JOIN class s ON s.id = c.super_id"
+                             " WHERE (?1 IS NULL OR c.name = ?1) AND (?2 IS NULL OR s.name = ?2)"
+                             " ORDER BY c.name",
+                             &rc);
+    if (!s) return rc;
+    if (by_name) s.BindText(1, criteria->name.data(), static_cast<int>(criteria->name.size()));
+    if (by_super) s.BindText(2, criteria->super.data(), static_cast<int>(criteria->super.size()));
+    auto l = std::make_unique<ZELRV_ClassNameList>();
+    for (;;) {
+        StepResult r = s.Step();
+        if (r == StepResult::Done) break;
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        l->names.emplace_back(s.Text(0));
+    }
+    if (l->names.empty()) return ZELRV_RC_NO_MATCH;
+    *list = l.release();
+    return ZELRV_RC_OK;
+}
+
+int32_t ClassNameList_GetNext(ZELRV_ClassNameList *list, char *name) {
+    if (!Valid(list)) return ZELRV_RC_NO_SELECT;
+    if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
+    if (list->next >= list->names.size()) return ZELRV_RC_END_OF_DATA;
+    CopyOut(name, ZELRV_NAME_BUFFER_SIZE, list->names[list->next++]);
+    return list->next < list->names.size() ? ZELRV_RC_MORE_DATA : ZELRV_RC_OK;
+}
+
+int32_t ClassNameList_Free(ZELRV_ClassNameList **list) {
+    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
+    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
+    delete *list;
+    *list = nullptr;
+    return ZELRV_RC_OK;
+}
+
+// ---- Class creation -----------------------------------------------------------------------
+
+int32_t Class_Create(ZELRV_Repository *repository, const char *class_name, ZELRV_ClassPropertyList *clps,
+                     ZELRV_InstancePropertyList *ilps) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    int32_t rc = CheckClassName(class_name);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (clps != nullptr && !Valid(clps)) return ZELRV_RC_INVALID_POINTER;
+    if (ilps != nullptr && !Valid(ilps)) return ZELRV_RC_INVALID_POINTER;
+    if (clps == nullptr) return ZELRV_RC_SUPERCLASS_MISSING;
+    std::string super_name;
+    bool found = false;
+    for (const ClassPropertyRecord &r : clps->records) {
+        if (RecordName(r.name) == kSuperClassClp) {
+            super_name = RecordValue(r.value, ZELRV_TYPE_STRING).bytes;
+            found = true;
+            break;
+        }
+    }
+    if (!found || super_name.empty()) return ZELRV_RC_SUPERCLASS_MISSING;
+    return CreateClassFrom(*repository, class_name, super_name, *clps, ilps);
+}
+
+int32_t CreateClassFrom(ZELRV_Repository &repository, const std::string &name, const std::string &super_name,
+                        const ZELRV_ClassPropertyList &clps, const ZELRV_InstancePropertyList *ilps) {
+    Database &db = *repository.db;
+    int32_t rc = db.Begin();
+    if (rc != ZELRV_RC_OK) return rc;
+    NewClass c;
+    int64_t id = 0;
+    rc = BuildClass(db, name, super_name, clps, ilps, c);
+    if (rc == ZELRV_RC_OK) rc = WriteClass(db, c, &id);
+    if (rc == ZELRV_RC_OK) rc = BumpGeneration(db);
+    if (rc != ZELRV_RC_OK) {
+        db.Rollback();
+        return rc;
+    }
+    return db.Commit();
+}
+
+}  // namespace moxrv

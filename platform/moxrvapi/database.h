@@ -1,0 +1,130 @@
+// database.h - the one seam between the store and its SQL engine.
+//
+// Everything the store asks of SQLite goes through Database and Statement:
+// opening a file, preparing (and caching) statements, binding values,
+// stepping, reading columns, transactions and the translation of native
+// errors into return codes.  The SQL text the rest of the store writes is
+// plain (quoted identifiers, "?" parameters), so a server backend can be
+// added behind this interface.
+#ifndef MOXRVAPI_DATABASE_H
+#define MOXRVAPI_DATABASE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace moxrv {
+
+// Result of Statement::Step.
+enum class StepResult { Row, Done, Error };
+
+// A prepared statement borrowed from the connection's cache for one use.
+// The destructor resets it and clears its bindings, so a cached statement
+// is always ready for the next user.
+class Statement {
+public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt *stmt) : stmt_(stmt) {}
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Statement(Statement &&other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    ~Statement();
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+    // Parameters are 1-based.  Bound texts and blobs must stay alive until
+    // the statement is reset (they are not copied).
+    void BindNull(int index);
+    void BindInt(int index, int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const char *text, int length);
+    void BindBlob(int index, const void *data, int length);
+
+    // Steps once; on Error the native code is kept (see Database::Fail).
+    StepResult Step();
+    int NativeCode() const { return last_rc_; }
+
+    // Columns are 0-based.
+    bool IsNull(int column) const;
+    int64_t Int(int column) const;
+    double Double(int column) const;
+    const char *Text(int column) const;  // never null ("" for NULL)
+    const void *Blob(int column) const;
+    int Bytes(int column) const;
+
+private:
+    sqlite3_stmt *stmt_ = nullptr;
+    int last_rc_ = 0;
+};
+
+// One connection to one database file.
+class Database {
+public:
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the existing file `path` (never creates it).  Returns 0, 7 when
+    // it is missing or cannot be opened as a database, 18 out of memory.
+    static int32_t Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error,
+                        int &native);
+
+    // A statement for `sql` from the connection's cache (prepared on first
+    // use).  On failure returns an empty Statement and *rc holds the code.
+    Statement Prepare(std::string_view sql, int32_t *rc);
+
+    // Runs SQL text without results or parameters (not cached).  Returns 0
+    // or the mapped code.
+    int32_t Exec(const char *sql);
+
+    // Write transaction: BEGIN IMMEDIATE (waits for the write lock up to the
+    // busy timeout).  Commit returns 0 or the mapped code; after a failed
+    // commit the transaction is rolled back when SQLite left it open.
+    int32_t Begin();
+    int32_t Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Records the connection's current error as the last native error and
+    // returns its return code.  `unknown_outcome` is set when a change may
+    // already be durable (an I/O failure during commit): such a failure is
+    // never reported as 29.
+    int32_t Fail(int native_rc, bool unknown_outcome = false);
+
+    // Keeps `text`/`native` as the last error (for errors found outside the
+    // engine, e.g. a file that is not a repository).
+    void SetError(std::string text, int native);
+
+    const std::string &LastErrorText() const { return last_error_; }
+    int LastErrorCode() const { return last_native_; }
+
+    int Changes() const;
+    bool ReadOnly() const;
+
+private:
+    Database() = default;
+    sqlite3 *db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt *> cache_;
+    std::string last_error_;
+    int last_native_ = 0;
+};
+
+// Maps a native result code to a return code (29 for busy/locked and other
+// transient failures unless the outcome is unknown).
+int32_t MapNativeError(int native_rc, bool unknown_outcome);
+
+// The busy timeout of every connection, in milliseconds.
+constexpr int kBusyTimeoutMs = 2000;
+
+// Quotes an identifier that has already been validated (letters, digits,
+// '_'): "name".
+std::string QuoteIdentifier(std::string_view name);
+
+}  // namespace moxrv
+
+#endif  // MOXRVAPI_DATABASE_H

@@ -1,0 +1,143 @@
+// handles.h - the objects behind the opaque handles of moxrvapi.h.
+//
+// Every handle carries a kind marker, checked on entry (a handle of the
+// wrong kind, or one whose marker was wiped when it was freed, is refused
+// with the kind's "invalid" code), and counts itself in the process-wide
+// number of open handles while it lives.
+#ifndef MOXRVAPI_HANDLES_H
+#define MOXRVAPI_HANDLES_H
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "database.h"
+#include "moxrvapi.h"
+#include "values.h"
+
+namespace moxrv {
+
+extern std::atomic<int32_t> g_open_handles;
+
+template <uint32_t Marker>
+struct Counted {
+    uint32_t marker = Marker;
+    Counted() { g_open_handles.fetch_add(1, std::memory_order_relaxed); }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+    ~Counted() {
+        marker = 0;
+        g_open_handles.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+
+template <class H>
+inline bool Valid(const H *h) {
+    return h != nullptr && h->marker == H::kMarker;
+}
+
+// One entry of a property list or of object criteria.
+struct Entry {
+    std::string name;
+    int32_t type = 0;
+    Value value;  // value.has == false: "no value"
+};
+
+// One selected column of an object list.
+struct Column {
+    std::string name;
+    int32_t type = 0;
+    int32_t length = 0;
+};
+
+// Place of one value in an object list's byte store.
+struct Cell {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+    bool has = false;
+};
+
+}  // namespace moxrv
+
+struct ZELRV_Kernel : moxrv::Counted<0x4b524e4c> {
+    static constexpr uint32_t kMarker = 0x4b524e4c;
+    std::string client;
+    bool dialog_ready = false;
+    std::string dialog_path;
+    uint64_t dialog_serial = 0;
+};
+
+struct ZELRV_Repository : moxrv::Counted<0x5245504f> {
+    static constexpr uint32_t kMarker = 0x5245504f;
+    std::unique_ptr<moxrv::Database> db;
+    moxrv::Catalogue catalogue;
+    std::string path, login1, login2;
+};
+
+struct ZELRV_ClassCriteria : moxrv::Counted<0x43435249> {
+    static constexpr uint32_t kMarker = 0x43435249;
+    bool use_name = false, use_super = false;
+    std::string name, super;
+};
+
+struct ZELRV_ClassNameList : moxrv::Counted<0x434e4c53> {
+    static constexpr uint32_t kMarker = 0x434e4c53;
+    std::vector<std::string> names;
+    size_t next = 0;
+};
+
+struct ZELRV_ClassPropertyList : moxrv::Counted<0x434c504c> {
+    static constexpr uint32_t kMarker = 0x434c504c;
+    std::vector<ClassPropertyRecord> records;
+    size_t capacity = 0;
+};
+
+struct ZELRV_InstancePropertyList : moxrv::Counted<0x494c504c> {
+    static constexpr uint32_t kMarker = 0x494c504c;
+    std::vector<InstancePropertyRecord> records;
+    size_t capacity = 0;
+};
+
+struct ZELRV_PropertyList : moxrv::Counted<0x50524f50> {
+    static constexpr uint32_t kMarker = 0x50524f50;
+    std::vector<moxrv::Entry> entries;
+    size_t capacity = 0;
+};
+
+struct ZELRV_ObjectCriteria : moxrv::Counted<0x4f435249> {
+    static constexpr uint32_t kMarker = 0x4f435249;
+    std::vector<moxrv::Entry> entries;
+    size_t capacity = 0;
+};
+
+// An object of a list: a row of its list (not counted as a handle; it lives
+// as long as its list).
+struct ZELRV_Object {
+    static constexpr uint32_t kMarker = 0x4f424a54;
+    uint32_t marker = kMarker;
+    ZELRV_ObjectList *list = nullptr;
+    int32_t row = 0;
+};
+
+struct ZELRV_ObjectList : moxrv::Counted<0x4f424a4c> {
+    static constexpr uint32_t kMarker = 0x4f424a4c;
+    std::vector<moxrv::Column> columns;
+    int32_t rows = 0;
+    std::vector<moxrv::Cell> cells;  // rows * columns
+    std::string bytes;               // the values' raw bytes
+    std::vector<int32_t> slots;      // rows * columns: index into `delivered`, -1 none yet
+    std::deque<ZELData> delivered;   // values handed out; stable until the list is freed
+    std::vector<ZELRV_Object> objects;
+    int32_t next = 0;      // next row GetNext delivers
+    int32_t current = -1;  // row last delivered
+
+    ~ZELRV_ObjectList() {
+        for (ZELRV_Object &o : objects) o.marker = 0;
+    }
+};
+
+#endif  // MOXRVAPI_HANDLES_H

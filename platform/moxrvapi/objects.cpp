@@ -1,0 +1,415 @@
+// objects.cpp - property lists, object create/update/delete, object lists.
+#include <algorithm>
+#include <cstring>
+
+#include "criteria.h"
+#include "handles.h"
+#include "store.h"
+
+namespace moxrv {
+
+namespace {
+
+// Checks the repository and finds the class.
+int32_t FindClass(ZELRV_Repository *repository, const char *class_name, const ClassDef **c) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    if (class_name == nullptr || class_name[0] == '\0') return ZELRV_RC_MISSING_CLASSNAME;
+    return repository->catalogue.Find(*repository->db, class_name, c);
+}
+
+// Properties the store keeps itself: entries for them are accepted and
+// ignored.
+bool Maintained(const ClassDef &c, int col) {
+    return col == c.class_name_col || col == c.date_ins_col || col == c.date_modify_col;
+}
+
+// Checks the entries of a property list against the class.  Returns 0, 40,
+// 34, 41, 67; with `for_update`, 35 when a required property is cleared.
+int32_t CheckEntries(const ClassDef &c, const ZELRV_PropertyList &list, bool for_update) {
+    for (const Entry &e : list.entries) {
+        int col = c.Find(e.name);
+        if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
+        const PropertyDef &p = c.props[static_cast<size_t>(col)];
+        if (FamilyOf(e.type) != FamilyOf(p.type)) return ZELRV_RC_DATATYPE_MISMATCH;
+        if (Maintained(c, col)) continue;
+        int32_t rc = CheckValue(e.type, e.value, p.type, p.length);
+        if (rc != ZELRV_RC_OK) return rc;
+        if (for_update && !e.value.has && p.required) return ZELRV_RC_REQUIRED_MISSING;
+    }
+    return ZELRV_RC_OK;
+}
+
+Value TextValue(const std::string &s) {
+    Value v;
+    v.has = true;
+    v.bytes = s;
+    return v;
+}
+
+// Runs a statement that changes rows (autocommit: one transaction).
+int32_t RunChange(Database &db, const std::string &sql, const std::vector<Binding> &binds, int32_t *count) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare(sql, &rc);
+    if (!s) return rc;
+    BindAll(s, binds);
+    if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    if (count != nullptr) *count = db.Changes();
+    return ZELRV_RC_OK;
+}
+
+// Appends the value of column `col` of the current row to the list.
+void AppendCell(ZELRV_ObjectList &list, const Statement &s, int col, int32_t type) {
+    Cell cell;
+    if (!s.IsNull(col)) {
+        cell.has = true;
+        cell.offset = static_cast<uint32_t>(list.bytes.size());
+        switch (FamilyOf(type)) {
+        case Family::Text: {
+            const char *t = s.Text(col);
+            list.bytes.append(t, static_cast<size_t>(std::min(s.Bytes(col), ZELRV_DATA_MAX)));
+            break;
+        }
+        case Family::Integer: {
+            int32_t i = static_cast<int32_t>(s.Int(col));
+            list.bytes.append(reinterpret_cast<const char *>(&i), sizeof i);
+            break;
+        }
+        case Family::Double: {
+            double d = s.Double(col);
+            list.bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
+            break;
+        }
+        default: {
+            const void *b = s.Blob(col);
+            int n = std::min(s.Bytes(col), ZELRV_DATA_MAX);
+            if (b != nullptr && n > 0) list.bytes.append(static_cast<const char *>(b), static_cast<size_t>(n));
+            break;
+        }
+        }
+        cell.length = static_cast<uint32_t>(list.bytes.size()) - cell.offset;
+    }
+    list.cells.push_back(cell);
+}
+
+// Delivers the value of (row, col); row -1 gives an empty value.
+int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, int32_t *type, int32_t *length,
+                const ZELData **value, unsigned char *has_value) {
+    const Column &c = list.columns[static_cast<size_t>(col)];
+    if (name != nullptr) CopyOut(name, ZELRV_NAME_BUFFER_SIZE, c.name);
+    if (type != nullptr) *type = c.type;
+    Cell cell;
+    size_t index = 0;
+    if (row >= 0) {
+        index = static_cast<size_t>(row) * list.columns.size() + static_cast<size_t>(col);
+        cell = list.cells[index];
+    }
+    if (length != nullptr) *length = cell.has ? static_cast<int32_t>(cell.length) : 0;
+    if (has_value != nullptr) *has_value = cell.has ? 1 : 0;
+    if (value != nullptr) {
+        if (row < 0) {
+            list.delivered.emplace_back();
+            FillData(&list.delivered.back(), c.type, {});
+            *value = &list.delivered.back();
+        } else {
+            int32_t &slot = list.slots[index];
+            if (slot < 0) {
+                list.delivered.emplace_back();
+                std::string_view bytes;
+                if (cell.has) bytes = std::string_view(list.bytes).substr(cell.offset, cell.length);
+                FillData(&list.delivered.back(), c.type, bytes);
+                slot = static_cast<int32_t>(list.delivered.size() - 1);
+            }
+            *value = &list.delivered[static_cast<size_t>(slot)];
+        }
+    }
+    return ZELRV_RC_OK;
+}
+
+// Selects the columns named in `names` (null, "" or "*": all) in class
+// order.  Returns 0 or 40.
+int32_t SelectColumns(const ClassDef &c, const char *names, std::vector<int> &cols) {
+    if (names == nullptr || names[0] == '\0' || std::strcmp(names, "*") == 0) {
+        for (size_t i = 0; i < c.props.size(); ++i) cols.push_back(static_cast<int>(i));
+        return ZELRV_RC_OK;
+    }
+    std::vector<bool> chosen(c.props.size(), false);
+    std::string_view rest(names);
+    while (true) {
+        size_t comma = rest.find(',');
+        std::string_view item = rest.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        int col = c.Find(item);
+        if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
+        chosen[static_cast<size_t>(col)] = true;
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (chosen[i]) cols.push_back(static_cast<int>(i));
+    return ZELRV_RC_OK;
+}
+
+}  // namespace
+
+// ---- Property lists ------------------------------------------------------------
+
+int32_t PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity) {
+    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *list = nullptr;
+    if (capacity < 0) return ZELRV_RC_INVALID_VALUE;
+    auto l = std::make_unique<ZELRV_PropertyList>();
+    l->capacity = static_cast<size_t>(capacity);
+    l->entries.reserve(l->capacity);
+    *list = l.release();
+    return ZELRV_RC_OK;
+}
+
+int32_t PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type, int32_t length,
+                         const void *value, int32_t no_value) {
+    if (!Valid(list) || name == nullptr) return ZELRV_RC_INVALID_POINTER;
+    int32_t rc = CheckPropertyName(name);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (!ValidType(type)) return ZELRV_RC_DATATYPE_INVALID;
+    if (list->entries.size() >= list->capacity) return ZELRV_RC_BUFFER_TOO_SMALL;
+    Entry e;
+    e.name = name;
+    e.type = type;
+    if (no_value == 0) {
+        rc = ReadCallerValue(type, length, value, e.value.bytes);
+        if (rc != ZELRV_RC_OK) return rc;
+        e.value.has = true;
+    }
+    list->entries.push_back(std::move(e));
+    return ZELRV_RC_OK;
+}
+
+int32_t PropertyList_Free(ZELRV_PropertyList **list) {
+    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
+    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
+    delete *list;
+    *list = nullptr;
+    return ZELRV_RC_OK;
+}
+
+// ---- Create, update, delete -------------------------------------------------------
+
+int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELRV_PropertyList *list) {
+    const ClassDef *c = nullptr;
+    int32_t rc = FindClass(repository, class_name, &c);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (list != nullptr && !Valid(list)) return ZELRV_RC_INVALID_POINTER;
+    if (list != nullptr) {
+        rc = CheckEntries(*c, *list, false);
+        if (rc != ZELRV_RC_OK) return rc;
+    }
+    Database &db = *repository->db;
+    rc = db.Begin();
+    if (rc != ZELRV_RC_OK) return rc;
+    // Defaults may have changed since the cache was filled.
+    rc = repository->catalogue.Refresh(db);
+    if (rc == ZELRV_RC_OK) rc = repository->catalogue.Find(db, class_name, &c);
+    if (rc != ZELRV_RC_OK) {
+        db.Rollback();
+        return rc;
+    }
+    std::vector<const Value *> values(c->props.size());
+    for (size_t i = 0; i < c->props.size(); ++i) values[i] = &c->props[i].default_value;
+    if (list != nullptr)
+        for (const Entry &e : list->entries) values[static_cast<size_t>(c->Find(e.name))] = &e.value;
+    Value class_value = TextValue(c->name), now = TextValue(TimestampNow());
+    if (c->class_name_col >= 0) values[static_cast<size_t>(c->class_name_col)] = &class_value;
+    if (c->date_ins_col >= 0) values[static_cast<size_t>(c->date_ins_col)] = &now;
+    if (c->date_modify_col >= 0) values[static_cast<size_t>(c->date_modify_col)] = &now;
+    for (size_t i = 0; i < c->props.size(); ++i) {
+        if (c->props[i].required && !values[i]->has) {
+            db.Rollback();
+            return ZELRV_RC_REQUIRED_MISSING;
+        }
+    }
+    std::string sql = "INSERT INTO " + c->table + "(";
+    for (size_t i = 0; i < c->props.size(); ++i) sql += (i ? ", " : "") + c->quoted[i];
+    sql += ") VALUES(";
+    for (size_t i = 0; i < c->props.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(i + 1);
+    sql += ")";
+    {
+        Statement s = db.Prepare(sql, &rc);
+        if (!s) {
+            db.Rollback();
+            return rc;
+        }
+        for (size_t i = 0; i < c->props.size(); ++i) BindValue(s, static_cast<int>(i + 1), c->props[i].type, *values[i]);
+        if (s.Step() == StepResult::Error) {
+            rc = db.Fail(s.NativeCode());
+            db.Rollback();
+            return rc;
+        }
+    }
+    return db.Commit();
+}
+
+int32_t Object_Delete(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                      int32_t *count) {
+    if (count != nullptr) *count = 0;
+    const ClassDef *c = nullptr;
+    int32_t rc = FindClass(repository, class_name, &c);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    std::string sql = "DELETE FROM " + c->table;
+    std::vector<Binding> binds;
+    rc = AppendWhere(*c, criteria, sql, binds);
+    if (rc != ZELRV_RC_OK) return rc;
+    return RunChange(*repository->db, sql, binds, count);
+}
+
+int32_t Object_Update(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                      ZELRV_PropertyList *list, int32_t *count) {
+    if (count != nullptr) *count = 0;
+    const ClassDef *c = nullptr;
+    int32_t rc = FindClass(repository, class_name, &c);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (!Valid(list)) return ZELRV_RC_INVALID_POINTER;
+    if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    rc = CheckEntries(*c, *list, true);
+    if (rc != ZELRV_RC_OK) return rc;
+    // The last entry for a property wins.
+    std::vector<const Entry *> set(c->props.size(), nullptr);
+    for (const Entry &e : list->entries) {
+        int col = c->Find(e.name);
+        if (!Maintained(*c, col)) set[static_cast<size_t>(col)] = &e;
+    }
+    Value now = TextValue(TimestampNow());
+    std::vector<Binding> binds;
+    std::string sets;
+    for (size_t i = 0; i < set.size(); ++i) {
+        const Value *v = set[i] != nullptr ? &set[i]->value : nullptr;
+        if (static_cast<int>(i) == c->date_modify_col) v = &now;
+        if (v == nullptr) continue;
+        binds.push_back(Binding{c->props[i].type, v});
+        sets += (sets.empty() ? "" : ", ") + c->quoted[i] + " = ?" + std::to_string(binds.size());
+    }
+    std::string sql;
+    if (sets.empty()) {
+        // Nothing to write: report how many objects match.
+        sql = "SELECT count(*) FROM " + c->table;
+        rc = AppendWhere(*c, criteria, sql, binds);
+        if (rc != ZELRV_RC_OK) return rc;
+        Statement s = repository->db->Prepare(sql, &rc);
+        if (!s) return rc;
+        BindAll(s, binds);
+        if (s.Step() != StepResult::Row) return repository->db->Fail(s.NativeCode());
+        if (count != nullptr) *count = static_cast<int32_t>(s.Int(0));
+        return ZELRV_RC_OK;
+    }
+    sql = "UPDATE " + c->table + " SET " + sets;
+    rc = AppendWhere(*c, criteria, sql, binds);
+    if (rc != ZELRV_RC_OK) return rc;
+    return RunChange(*repository->db, sql, binds, count);
+}
+
+// ---- Object lists ---------------------------------------------------------------------
+
+int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                          const char *property_names, int32_t rows, ZELRV_ObjectList **list, int32_t *object_count,
+                          int32_t reserved, int32_t *property_count) {
+    (void)rows;  // a fetch hint: every matching object is read at once
+    (void)reserved;
+    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *list = nullptr;
+    if (object_count != nullptr) *object_count = 0;
+    if (property_count != nullptr) *property_count = 0;
+    const ClassDef *c = nullptr;
+    int32_t rc = FindClass(repository, class_name, &c);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    std::vector<int> cols;
+    rc = SelectColumns(*c, property_names, cols);
+    if (rc != ZELRV_RC_OK) return rc;
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c->quoted[static_cast<size_t>(cols[i])];
+    sql += " FROM " + c->table;
+    std::vector<Binding> binds;
+    rc = AppendWhere(*c, criteria, sql, binds);
+    if (rc != ZELRV_RC_OK) return rc;
+
+    auto l = std::make_unique<ZELRV_ObjectList>();
+    for (int col : cols) {
+        const PropertyDef &p = c->props[static_cast<size_t>(col)];
+        l->columns.push_back(Column{p.name, p.type, p.length});
+    }
+    Database &db = *repository->db;
+    {
+        Statement s = db.Prepare(sql, &rc);
+        if (!s) return rc;
+        BindAll(s, binds);
+        const int ncols = static_cast<int>(cols.size());
+        for (;;) {
+            StepResult r = s.Step();
+            if (r == StepResult::Done) break;
+            if (r == StepResult::Error) return db.Fail(s.NativeCode());
+            for (int i = 0; i < ncols; ++i) AppendCell(*l, s, i, l->columns[static_cast<size_t>(i)].type);
+            ++l->rows;
+        }
+    }
+    l->slots.assign(l->cells.size(), -1);
+    l->objects.resize(static_cast<size_t>(l->rows));
+    for (int32_t i = 0; i < l->rows; ++i) {
+        l->objects[static_cast<size_t>(i)].list = l.get();
+        l->objects[static_cast<size_t>(i)].row = i;
+    }
+    if (object_count != nullptr) *object_count = l->rows;
+    if (property_count != nullptr) *property_count = static_cast<int32_t>(l->columns.size());
+    *list = l.release();
+    return ZELRV_RC_OK;
+}
+
+int32_t ObjectList_Free(ZELRV_ObjectList **list) {
+    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
+    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
+    delete *list;
+    *list = nullptr;
+    return ZELRV_RC_OK;
+}
+
+int32_t Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *position) {
+    if (object != nullptr) *object = nullptr;
+    if (!Valid(list)) return ZELRV_RC_NO_SELECT;
+    if (object == nullptr) return ZELRV_RC_INVALID_POINTER;
+    if (list->next >= list->rows) return ZELRV_RC_END_OF_DATA;
+    list->current = list->next++;
+    *object = &list->objects[static_cast<size_t>(list->current)];
+    if (position != nullptr) *position = list->current + 1;
+    return list->next < list->rows ? ZELRV_RC_MORE_DATA : ZELRV_RC_OK;
+}
+
+int32_t ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name, int32_t *type,
+                                  int32_t *length, const ZELData **value, unsigned char *has_value) {
+    if (value != nullptr) *value = nullptr;
+    if (!Valid(list)) return ZELRV_RC_NO_SELECT;
+    if (index < 0 || static_cast<size_t>(index) >= list->columns.size()) return ZELRV_RC_NO_MATCH;
+    int32_t row = list->current >= 0 ? list->current : (list->rows > 0 ? 0 : -1);
+    return Deliver(*list, row, index, name, type, length, value, has_value);
+}
+
+int32_t ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t *type, int32_t *length,
+                                 const ZELData **value, unsigned char *has_value) {
+    if (value != nullptr) *value = nullptr;
+    if (!Valid(object)) return ZELRV_RC_INVALID_OBJECT;
+    if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
+    ZELRV_ObjectList &list = *object->list;
+    for (size_t i = 0; i < list.columns.size(); ++i)
+        if (list.columns[i].name == name)
+            return Deliver(list, object->row, static_cast<int32_t>(i), nullptr, type, length, value, has_value);
+    return ZELRV_RC_INVALID_PROPERTY;
+}
+
+int32_t Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name, int32_t *type,
+                                  int32_t *length, const ZELData **value, unsigned char *has_value) {
+    if (value != nullptr) *value = nullptr;
+    if (!Valid(object)) return ZELRV_RC_INVALID_OBJECT;
+    ZELRV_ObjectList &list = *object->list;
+    if (index < 0 || static_cast<size_t>(index) >= list.columns.size()) return ZELRV_RC_NO_MATCH;
+    return Deliver(list, object->row, index, name, type, length, value, has_value);
+}
+
+}  // namespace moxrv
