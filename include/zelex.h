@@ -233,6 +233,151 @@ ZELEX_API int32_t ZELEx_StringToZELData(const char *text, ZELData *value, int32_
  * operations append their trace lines ("<operation>: <message>") to <path>,
  * each flushed at once.  Nothing in this interface changes the trace. */
 
+/* ==== Objects and instance-level properties ================================ */
+
+/* Size of the buffer that ZELEx_GetNameByUuid fills: an object name of at
+ * most 255 characters and its terminator.  Longer names are refused. */
+#define ZELEX_OBJECT_NAME_SIZE 256
+
+/*
+ * Fills *record with the definition of the instance-level property
+ * `property_name` of `class_name`: name, data type, declared length and
+ * default value.  Writes no trace lines.  Returns 0, or the repository's
+ * code (10 unknown class, 16 unknown property); *record is zeroed but for
+ * its marker when the definition was looked for, untouched when the class
+ * could not be read.
+ */
+ZELEX_API int32_t ZELEx_GetILPDataType(ZELRV_Repository *repository, const char *class_name,
+                                       const char *property_name, InstancePropertyRecord *record);
+
+/*
+ * Finds the object named `object_name` of `class_name` (that class only) and
+ * copies its 16-byte UUID into *uuid.  Returns 0; 8 when no object or more
+ * than one has that name (*uuid untouched); or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_name,
+                                              const char *object_name, ZELEx_UUID *uuid);
+
+/*
+ * Copies the name of the object of `class_name` whose UUID is `uuid`, with
+ * its terminator, into `name`, which must hold ZELEX_OBJECT_NAME_SIZE bytes.
+ * Returns 0; 3 when no object or more than one has that UUID; 26 when the
+ * name is longer than ZELEX_OBJECT_NAME_SIZE - 1 characters (`name` is then
+ * empty); or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_GetNameByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
+                                      char *name);
+
+/* Returns 1 when exactly one object of `class_name` is named `object_name`,
+ * else 0 (none, several, or a failure). */
+ZELEX_API int ZELEx_IfObjectExist(ZELRV_Repository *repository, const char *object_name, const char *class_name);
+
+/* As ZELEx_IfObjectExist, but returns the lookup's code: 0 when the object
+ * exists, 8 when the name is missing or not unique, or the failure code. */
+ZELEX_API int32_t ZELEx_IfObjectExists(ZELRV_Repository *repository, const char *object_name,
+                                       const char *class_name);
+
+/* Returns 1 when exactly one object of `class_name` has the UUID `uuid`,
+ * else 0. */
+ZELEX_API int ZELEx_IfObjectExistsByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name);
+
+/*
+ * Reads the properties of the object `object_name` of `class_name` as text.
+ * With `list` NULL, stores in *count the number of properties of the
+ * object ("uuid" and "name" included) and returns 0.  Otherwise fills the
+ * caller's nodes in property order with every property but "uuid" and
+ * "name" (values cut at 255 characters), until the properties or the nodes
+ * run out, moves a node named "alarmset_name" to the second place, and
+ * leaves *count alone: callers count first and lend count - 2 nodes.  When
+ * several objects have the name, the first one delivered is read.  An
+ * object that does not exist gives 0 with the list untouched.
+ */
+ZELEX_API int32_t ZELEx_BuildObjectStructure(ZELRV_Repository *repository, const char *class_name,
+                                             const char *object_name, PropertyStruct *list, int32_t *count);
+
+/*
+ * Lists the objects of `class_name` whose properties equal every criterion
+ * of `criteria` (NULL: all objects; one node per property; the node's value
+ * is the text the property must equal, an empty value asks for a property
+ * without value, "0" is the nil UUID).  Stores the number of matches in
+ * *match_count and, when `buffer` is not NULL, writes their names
+ * (`names` non-zero) or their class names (`names` 0) into it, joined by
+ * ",": the buffer must hold every name and separator plus a terminator
+ * (call with a NULL buffer to count first).  Returns 0; 33 for a criterion
+ * that cannot be converted (bad UUID text, unsupported type); the code of
+ * ZELEx_GetILPDataType for a property the class does not define; or the
+ * repository's code.
+ */
+ZELEX_API int32_t ZELEx_EnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
+                                    int32_t *match_count, char *buffer, int32_t names);
+
+/*
+ * Writes the names of the instance-level properties of `class_name` into
+ * `list` (may be NULL), joined by ",", and their number into *count.  The
+ * list holds at most ZELRV_NAME_BUFFER_SIZE bytes a name.  Returns 0 (also
+ * for a class without ILPs) or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list,
+                                   int32_t *count);
+
+/*
+ * Writes the property names of the objects of `class_name`, as a select of
+ * the object `object_name` returns them, into `list` (may be NULL: count
+ * only), joined by ",", and their number into *count.  The list holds at
+ * most ZELRV_NAME_BUFFER_SIZE bytes a name.  Returns 0 or the repository's
+ * code.
+ */
+ZELEX_API int32_t ZELEx_ReturnProperties(ZELRV_Repository *repository, const char *object_name,
+                                         const char *class_name, char *list, int32_t *count);
+
+/* Not implemented: always returns -1 and touches none of its arguments.
+ * Instance-level properties are made with their class. */
+ZELEX_API int32_t ZELEx_CreateILP(ZELRV_InstancePropertyList **ilp_list, ZELRV_Repository *repository,
+                                  const char *superclass_name, PropertyStruct *properties, int32_t count);
+
+/*
+ * Changes the default value of the ILP `property_name` of `class_name` to
+ * the value of `value` read as text of the property's data type.  Returns
+ * 0, 33 for text a UUID property cannot take, or the repository's code
+ * (nothing is changed when the definition cannot be read).
+ */
+ZELEX_API int32_t ZELEx_UpdateILPValue(ZELRV_Repository *repository, const char *class_name,
+                                       const char *property_name, const char *value);
+
+/*
+ * Writes the value of the property `property_name` of the object
+ * `object_name` of `class_name` as text into `value`, at most `length`
+ * characters and a terminator: the buffer holds length + 1 bytes.  Returns
+ * 0; 67 when length is below 1; the code of the name lookup (8 unknown
+ * object); or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_GetILPValue(ZELRV_Repository *repository, const char *class_name,
+                                    const char *object_name, const char *property_name, char *value,
+                                    int32_t length);
+
+/* As ZELEx_GetILPValue for the object of `class_name` whose UUID is *uuid;
+ * 15 when no object has it. */
+ZELEX_API int32_t ZELEx_GetILPValueByUuid(ZELRV_Repository *repository, const char *class_name,
+                                          const ZELEx_UUID *uuid, const char *property_name, char *value,
+                                          int32_t length);
+
+/*
+ * Sets the property `property_name` of the object `object_name` of
+ * `class_name` from the text `value`, read by the property's data type:
+ * decimal for integers and flags, a decimal number for doubles, the
+ * 36-character form or "0" (nil) for UUIDs, the first character for single
+ * characters, the bytes zero-padded to the declared length for binary.
+ * An empty text clears the property (binary: sets it to zeros).  Returns
+ * 0; 16 when no object has that name; 33 for an unparsable UUID or a type
+ * without text form; or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *class_name,
+                                    const char *object_name, const char *property_name, const char *value);
+
+/* As ZELEx_SetILPValue for the object of `class_name` whose UUID is `uuid`. */
+ZELEX_API int32_t ZELEx_SetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, ZELEx_UUID uuid,
+                                          const char *property_name, const char *value);
+
 #ifdef __cplusplus
 }
 #endif
