@@ -33,14 +33,19 @@ namespace {
 // objects live in static storage: at exit() the C++ destructors of a loaded
 // library may run before its unload function does.
 PerlInterpreter *g_interp = nullptr;
+locale_t g_interp_locale = nullptr;   // the locale object Perl made for it
 int g_available = 0;
 
 // What must live as long as the interpreters: Perl keeps the argument
 // vector given to perl_parse (and may write into its first entry when a
 // script assigns $0); the compat build keeps failed interpreters.
+struct Kept {
+    PerlInterpreter *interp;
+    locale_t locale;
+};
 struct Held {
     std::string script;
-    std::vector<PerlInterpreter *> kept;
+    std::vector<Kept> kept;
 };
 Held *g_held = nullptr;   // owned; made by the first InitPerlEnvironment
 
@@ -185,10 +190,13 @@ int CallTrapped(pTHX_ const char *name, const char *arg)
     return -1;
 }
 
-void DestroyInterpreter(PerlInterpreter *interp)
+// REQUIRES: a LocaleGuard around the call.
+void DestroyInterpreter(PerlInterpreter *interp, locale_t interp_locale)
 {
     PerlInterpreter *my_perl = interp;
     PERL_SET_CONTEXT(my_perl);
+    // The thread's locale object is freed as the interpreter's own.
+    SwitchThreadLocale(interp_locale);
     PL_perl_destruct_level = 1;   // full clean-up: more interpreters may follow
     perl_destruct(my_perl);
     perl_free(my_perl);
@@ -225,6 +233,7 @@ void PerlProcessInit()
 void InitPerlEnvironment()
 {
     LocaleGuard keep_host_locale;
+    SwitchThreadLocale(LC_GLOBAL_LOCALE);   // Perl frees what it replaces
     Held &h = held();
 
     g_argv[0] = g_argv0;
@@ -265,6 +274,8 @@ void InitPerlEnvironment()
                 g_available = 1;
             }
         }
+        const locale_t built_locale = ThreadLocale();
+        g_interp_locale = built_locale != LC_GLOBAL_LOCALE ? built_locale : nullptr;
     }
     LogFlush();
 }
@@ -275,15 +286,16 @@ void TermPerlEnvironment()
     if (!g_interp)
         return;
     LocaleGuard keep_host_locale;
-    DestroyInterpreter(std::exchange(g_interp, nullptr));
+    DestroyInterpreter(std::exchange(g_interp, nullptr), std::exchange(g_interp_locale, nullptr));
 }
 
 void KeepPerlEnvironment()
 {
     g_available = 0;
     if (g_interp) {
-        held().kept.push_back(g_interp);
+        held().kept.push_back({g_interp, g_interp_locale});
         g_interp = nullptr;
+        g_interp_locale = nullptr;
     }
 }
 
@@ -292,8 +304,8 @@ void DestroyAllPerlEnvironments()
     TermPerlEnvironment();
     if (g_held) {
         LocaleGuard keep_host_locale;
-        for (PerlInterpreter *interp : g_held->kept)
-            DestroyInterpreter(interp);
+        for (const Kept &kept : g_held->kept)
+            DestroyInterpreter(kept.interp, kept.locale);
         std::unique_ptr<Held> release(std::exchange(g_held, nullptr));
     }
 }
@@ -313,7 +325,11 @@ void PerlBindContext()
 int PerlCallSub(const char *name, const char *arg)
 {
     PerlInterpreter *my_perl = g_interp;
-    return CallTrapped(aTHX_ name, arg);
+    const locale_t host_locale = SwitchThreadLocale(g_interp_locale);
+    const int result = CallTrapped(aTHX_ name, arg);
+    const locale_t now = SwitchThreadLocale(host_locale);   // a script may have set another
+    g_interp_locale = now != LC_GLOBAL_LOCALE ? now : nullptr;
+    return result;
 }
 
 } // namespace tavik

@@ -22,4 +22,8 @@ LocaleGuard::~LocaleGuard()
         uselocale(thread_locale_);
 }
 
+locale_t ThreadLocale() { return uselocale(static_cast<locale_t>(nullptr)); }
+
+locale_t SwitchThreadLocale(locale_t locale) { return uselocale(locale ? locale : LC_GLOBAL_LOCALE); }
+
 } // namespace tavik
