@@ -126,6 +126,13 @@ TEST(Conversion, BinaryOfTheFullValueSize) {
     EXPECT_EQ(std::string(10, 'b'), Render(value, kBinaryT, 10, 255, &rc));
 }
 
+// The first `n` characters of printf's "%f" rendering of `v`.
+std::string FixedCut(double v, size_t n) {
+    char text[400];
+    snprintf(text, sizeof text, "%f", v);
+    return std::string(text).substr(0, n);
+}
+
 TEST(Conversion, RenderingsStayWithinTheMaximum) {
     struct Case {
         int32_t type;
@@ -139,7 +146,8 @@ TEST(Conversion, RenderingsStayWithinTheMaximum) {
         {kLongT, "-123456", 4, 3, "-12"},
         {kFlagT, "123456", 4, 1, "1"},
         {kDoubleT, "2.5", 8, 4, "2.50"},
-        {kDoubleT, "1e300", 8, 255, "1" + std::string(254, '0')},  // "%f" of 1e300 has 308 characters
+        {kDoubleT, "1e300", 8, 255, FixedCut(1e300, 255)},  // "%f" of 1e300 has 308 characters
+        {kDoubleT, "-1e300", 8, 255, FixedCut(-1e300, 255)},
         {kUuidT, "0", 16, 8, "00000000"},
         {kUuidT, "0", 16, 36, "00000000-0000-0000-0000-000000000000"},
         {kCharT, "q", 1, 1, "q"},
