@@ -1,0 +1,131 @@
+// Several writers on one repository file, and a writer killed mid-way.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <set>
+
+#include "platform/moxrvapi/fixture.h"
+
+namespace moxrv_test {
+namespace {
+
+constexpr int kPerWriter = 150;
+
+// Creates one object the way callers do: repeat while the store says 29.
+int32_t CreateWithRetry(ZELRV_Repository *repo, const std::string &name, int32_t n) {
+    ZELRV_PropertyList *list = nullptr;
+    ZELRV_PropertyList_Allocate(&list, 3);
+    unsigned char uuid[16] = {};
+    std::memcpy(uuid, &n, sizeof n);
+    ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
+    ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0);
+    ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, 1, "x", 0);
+    int32_t rc = ZELRV_RC_DATABASE;
+    for (int attempt = 0; attempt < 50 && rc == ZELRV_RC_DATABASE; ++attempt)
+        rc = ZELRV_Object_Create(repo, "Switch", list);
+    ZELRV_PropertyList_Free(&list);
+    return rc;
+}
+
+// Runs `body` in a child process with its own kernel and connection.
+template <class Body>
+pid_t Spawn(const std::string &path, Body body) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    ZELRV_Kernel *kernel = nullptr;
+    ZELRV_Repository *repo = nullptr;
+    int code = 0;
+    if (ZELRV_Kernel_Start("child", &kernel, 0) != 0 ||
+        ZELRV_Repository_Connect(kernel, path.c_str(), &repo, nullptr, nullptr) != 0)
+        code = 100;
+    else
+        code = body(repo);
+    ZELRV_Repository_Disconnect(&repo);
+    ZELRV_Kernel_Stop(&kernel);
+    _exit(code);
+}
+
+std::vector<std::string> AllNames(ZELRV_Repository *repo) {
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    std::vector<std::string> names;
+    if (ZELRV_ObjectList_Select(repo, "Switch", nullptr, "name", 0, &list, &count, 0, nullptr) != 0) return names;
+    ZELRV_Object *obj = nullptr;
+    while (ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA) {
+        const ZELData *v = nullptr;
+        char buf[64];
+        ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &v, nullptr);
+        ZELRV_Data_ToString(v, 63, buf);
+        names.push_back(buf);
+    }
+    ZELRV_ObjectList_Free(&list);
+    return names;
+}
+
+class ConcurrencyTest : public RepositoryTest {};
+
+TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
+    std::vector<pid_t> children;
+    for (int w = 0; w < 2; ++w) {
+        children.push_back(Spawn(path_, [w](ZELRV_Repository *repo) {
+            for (int i = 0; i < kPerWriter; ++i) {
+                std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                if (CreateWithRetry(repo, name, w * 100000 + i) != 0) return 1;
+            }
+            return 0;
+        }));
+    }
+    // The parent reads meanwhile.
+    for (int i = 0; i < 20; ++i) AllNames(repo_);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status));
+    }
+    std::vector<std::string> names = AllNames(repo_);
+    std::set<std::string> unique(names.begin(), names.end());
+    EXPECT_EQ(static_cast<size_t>(2 * kPerWriter), names.size());
+    EXPECT_EQ(names.size(), unique.size());
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kPerWriter; ++i)
+            EXPECT_EQ(1u, unique.count("w" + std::to_string(w) + "-" + std::to_string(i)));
+}
+
+TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    pid_t pid = Spawn(path_, [&](ZELRV_Repository *repo) {
+        close(fds[0]);
+        for (int32_t i = 0;; ++i) {
+            if (CreateWithRetry(repo, "k" + std::to_string(i), i) != 0) return 1;
+            // Reported only once the create has returned (committed).
+            if (write(fds[1], &i, sizeof i) != sizeof i) return 2;
+        }
+    });
+    close(fds[1]);
+    int32_t last = -1, value = 0;
+    while (last < 200 && read(fds[0], &value, sizeof value) == sizeof value) last = value;
+    kill(pid, SIGKILL);
+    while (read(fds[0], &value, sizeof value) == sizeof value) last = value;  // drain what was reported
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_GE(last, 200);
+
+    // A fresh connection opens the file and finds every reported object.
+    ZELRV_Repository *fresh = nullptr;
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &fresh, nullptr, nullptr));
+    std::vector<std::string> names = AllNames(fresh);
+    std::set<std::string> unique(names.begin(), names.end());
+    EXPECT_EQ(names.size(), unique.size());
+    for (int32_t i = 0; i <= last; ++i) EXPECT_EQ(1u, unique.count("k" + std::to_string(i))) << i;
+    // At most the one create under way when the signal came is extra.
+    EXPECT_LE(names.size(), static_cast<size_t>(last) + 2);
+    // And it takes new work.
+    EXPECT_EQ(0, CreateWithRetry(fresh, "after", -1));
+    ZELRV_Repository_Disconnect(&fresh);
+}
+
+}  // namespace
+}  // namespace moxrv_test
