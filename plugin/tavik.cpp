@@ -85,9 +85,8 @@ int Exec(const char *parm)
     {
         std::lock_guard<std::mutex> lock(g_lock);
         PerlBindContext();
-        const TimeStamp now;
-        if (Level() > 0)
-            LogWrite("%s\tParm: %s (len: %d)\n", now.text, parm, ParmLength(parm));
+        if (Level() > 0)   // the time is only taken for this line: it costs more than the call
+            LogWrite("%s\tParm: %s (len: %d)\n", TimeStamp().text, parm, ParmLength(parm));
 
         if (!PerlAvailable()) {
             if constexpr (kCompat) {
