@@ -378,6 +378,91 @@ ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *cl
 ZELEX_API int32_t ZELEx_SetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, ZELEx_UUID uuid,
                                           const char *property_name, const char *value);
 
+/* ==== Classes: the class catalogue ======================================== */
+
+/* Writes the names of every class, comma-separated, into `list` and their
+ * number into *count.  With a null `list` only counts: call once to count,
+ * then with a buffer of 32 bytes a class.  An SQL error (29) is retried.
+ * When the select fails `list` and *count are untouched; a failed fetch
+ * leaves the names fetched so far.  Returns 0 or the repository's code. */
+ZELEX_API int32_t ZELEx_GetClassList(ZELRV_Repository *repository, char *list, int32_t *count);
+
+/* Returns 1 when the class `class_name` exists, 0 otherwise (any failure
+ * gives 0).  One attempt, no retry. */
+ZELEX_API int ZELEx_IfClassExists(ZELRV_Repository *repository, const char *class_name);
+
+/* The direct subclasses of `super_class_name`, in two calls.
+ * Counting (list null): selects them, stores their number in *count and
+ * holds their comma-separated names inside the library (replacing whatever
+ * an earlier counting call left); no subclass gives *count 0 and 0.  On a
+ * failure nothing is held and *count is not written.
+ * Copying (list not null): copies the held names into `list`, which must
+ * hold 257 bytes a subclass counted, and releases them; nothing held gives
+ * an empty list.  Returns 0 (count and class arguments unused).
+ * The held list is process-wide: one thread at a time.  No retry. */
+ZELEX_API int32_t ZELEx_EnumSubClasses(ZELRV_Repository *repository, const char *super_class_name, char *list,
+                                       int32_t *count);
+
+/* Appends `class_name` and every class below it, depth first, each class
+ * before its subclasses, to the comma-separated *result (set *result to
+ * NULL before the first call; release it with ZELEx_Free).  With
+ * `leaves_only` non-zero only classes without subclasses are appended.
+ * Stops at the first failing class and returns its code; the names appended
+ * so far stay.  Returns 0, 11 for a null `result` or `class_name`, 18 when
+ * out of memory, or the repository's code. */
+ZELEX_API int32_t ZELEx_EnumAllSubClasses(ZELRV_Repository *repository, const char *class_name, char **result,
+                                          int32_t leaves_only);
+
+/* Creates the class `class_name` under the superclass named by the node
+ * "super_class_name" of `clps` (a property list; further nodes are CLP
+ * values for the new class), with the ILP defaults of `ilps` (may be NULL).
+ * Returns 38 when `clps` names no superclass (nothing is sent to the
+ * repository), 41 for a superclass name over 31 characters, or the code of
+ * the failing step.  The instance-level list builder is not provided yet
+ * (ZELEx_CreateILP returns -1), so no class is created and -1 is returned. */
+ZELEX_API int32_t ZELEx_CreateClass(ZELRV_Repository *repository, const char *class_name, const PropertyStruct *clps,
+                                    const PropertyStruct *ilps);
+
+/* ==== Classes: class-level properties ====================================== */
+
+/* Writes the names of the class's CLPs, comma-separated, into `list` (may be
+ * NULL: only counts; 32 bytes a name suffice) and their number into *count
+ * (0 after a failed select).  Retries an SQL error.  Returns 0 or the
+ * repository's code. */
+ZELEX_API int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list,
+                                   int32_t *count);
+
+/* Writes the class's value of the CLP `property_name` as text into `value`,
+ * converted by the CLP's declared type (ZELEx_ZELDataToString): at most
+ * `length` characters and a terminator, so `value` holds length + 1 bytes.
+ * Returns 67 for a length below 1 (no repository call), 11 for a null
+ * `value`, 16 for an unknown CLP, or the conversion's code. */
+ZELEX_API int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name,
+                                    const char *property_name, char *value, int32_t length);
+
+/* Sets the class's value of the CLP `property_name` from the text `value`,
+ * converted by the CLP's declared type (ZELEx_StringToZELData; a text the
+ * type cannot take fails there, before anything is stored).  Retries an
+ * SQL error.  Returns 0, 11 for a null `value`, or the failing step's code. */
+ZELEX_API int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *class_name,
+                                    const char *property_name, const char *value);
+
+/* Builds the CLP value list of the class `class_name` about to be created:
+ * one entry for each node of `properties` that the superclass defines, with
+ * the node's value text.  The node "super_class_name" sets the superclass,
+ * whose name is copied into `super_class_name` (32 bytes, in/out; its last
+ * byte is always set to the terminator).  The node names, each with a
+ * comma, must fit in 999 characters.
+ * On 0 *list holds the value list, which the caller releases with
+ * ZELRV_ClassPropertyList_Free; on any other code *list is NULL.  A node the
+ * superclass lacks makes its lookup's code the result unless a later node
+ * succeeds.  Returns 38 for a null `properties` (and says so on stdout),
+ * 41 for a superclass name over 31 characters or names beyond 999
+ * characters, 11 for a null `list` or `super_class_name`. */
+ZELEX_API int32_t ZELEx_CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository,
+                                  const char *class_name, char *super_class_name, const PropertyStruct *properties,
+                                  int32_t count);
+
 #ifdef __cplusplus
 }
 #endif
