@@ -183,7 +183,9 @@ TEST_F(CatalogueTest, ClassListRetriesTheSelectOnly) {
         char list[4096];
         EXPECT_EQ(ZELEx_GetClassList(repository(), list, &count), c.rc);
         EXPECT_EQ(ZELRV_Test_CallCount(c.function), c.calls);
-        if (c.rc == 0) EXPECT_GT(count, 4);
+        if (c.rc == 0) {
+            EXPECT_GT(count, 4);
+        }
     }
     ZELEx_SetSQLErrorRetries(5);
 }
@@ -295,7 +297,7 @@ TEST_F(CatalogueTest, TraceOfSubtree) {
 
 TEST_F(CatalogueTest, TraceOfCreateClass) {
     if (RanInTracingChild()) return;
-    Nodes clps({{"label", "x"}, {"super_class_name", "A"}});
+    Nodes clps(Nodes::Pairs{{"label", "x"}, {"super_class_name", "A"}});
     const Lines lines = TraceOf([&] { EXPECT_EQ(-1, ZELEx_CreateClass(repository(), "E", clps.get(), nullptr)); });
     const Lines expected_head{
         "ZELEx_CreateClass: Start...",
@@ -318,7 +320,7 @@ TEST_F(CatalogueTest, TraceOfCreateClass) {
     EXPECT_EQ(lines[lines.size() - 2], "ZELEx_CreateILP: Error, build ilp list failed - rc = <-1>");
     EXPECT_EQ(lines.back(), "ZELEx_CreateILP: End, rc = <-1>");
 
-    Nodes no_super({{"label", "x"}});
+    Nodes no_super(Nodes::Pairs{{"label", "x"}});
     EXPECT_EQ(TraceOf([&] { ZELEx_CreateClass(repository(), "E", no_super.get(), nullptr); }),
               (Lines{"ZELEx_CreateClass: Start...", "ZELEx_CreateClass: ... called with ClassName = <E>",
                      "ZELEx_CreateClass: Build the class level properties first",

@@ -146,6 +146,7 @@ TEST_F(ClpTest, SetFailures) {
     const std::string too_long(65, 'v');
     EXPECT_EQ(41, ZELEx_SetCLPValue(repository(), "Device", "vendor", too_long.c_str()));
     // A failed add stops before the update.
+    ZELRV_Test_ClearFaults();
     ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_ClassPropertyList_Add", 1, 26));
     EXPECT_EQ(26, ZELEx_SetCLPValue(repository(), "Device", "vendor", "Initech"));
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ClassPropertyList_Update"));
@@ -177,7 +178,7 @@ CreateResult CreateClp(ZELRV_Repository *repository, const Nodes &nodes, int32_t
 }
 
 TEST_F(ClpTest, CreateCLPBuildsTheValueList) {
-    Nodes nodes({{"super_class_name", "Device"}, {"vendor", "Gizmo Inc"}});
+    Nodes nodes(Nodes::Pairs{{"super_class_name", "Device"}, {"vendor", "Gizmo Inc"}});
     CreateResult r = CreateClp(repository(), nodes, 2);
     EXPECT_EQ(r.rc, 0);
     EXPECT_TRUE(r.has_list);
@@ -222,7 +223,7 @@ TEST_F(ClpTest, CreateCLPFailures) {
 
 TEST_F(ClpTest, CreateCLPWithoutPropertiesSaysSoOnStdout) {
     testing::internal::CaptureStdout();
-    CreateResult r = CreateClp(repository(), Nodes({}), 1);
+    CreateResult r = CreateClp(repository(), Nodes(Nodes::Pairs{}), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid call - must specify at least super_class_name\n");
     EXPECT_EQ(r.rc, 38);
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ClassPropertyDefList_Select"));
@@ -231,7 +232,7 @@ TEST_F(ClpTest, CreateCLPWithoutPropertiesSaysSoOnStdout) {
 TEST_F(ClpTest, CreateCLPTerminatesAnUnterminatedSuperclassBuffer) {
     char super_class_name[32];
     std::memset(super_class_name, 'x', sizeof super_class_name);
-    Nodes nodes({{"vendor", "v"}});  // no superclass node: the buffer is used as given
+    Nodes nodes(Nodes::Pairs{{"vendor", "v"}});  // no superclass node: the buffer is used as given
     ZELRV_ClassPropertyList *list = nullptr;
     EXPECT_NE(0, ZELEx_CreateCLP(&list, repository(), "Gadget", super_class_name, nodes.get(), 1));
     EXPECT_EQ(super_class_name[31], '\0');
@@ -241,14 +242,15 @@ TEST_F(ClpTest, CreateCLPTerminatesAnUnterminatedSuperclassBuffer) {
 // ---- Retry on SQL errors -------------------------------------------------------------------
 
 TEST_F(ClpTest, EveryAttemptLoopRetries) {
+    char list[1024];
     char value[64];
     int32_t count = 0;
-    Nodes nodes({{"super_class_name", "Device"}});
+    Nodes nodes(Nodes::Pairs{{"super_class_name", "Device"}});
     const struct {
         const char *name;
         std::function<int32_t()> op;
     } ops[] = {
-        {"ReturnCLPs", [&] { return ZELEx_ReturnCLPs(repository(), "Device", value, &count); }},
+        {"ReturnCLPs", [&] { return ZELEx_ReturnCLPs(repository(), "Device", list, &count); }},
         {"GetCLPValue", [&] { return ZELEx_GetCLPValue(repository(), "Device", "vendor", value, 63); }},
         {"SetCLPValue", [&] { return ZELEx_SetCLPValue(repository(), "Device", "ports", "7"); }},
         {"CreateCLP", [&] { return CreateClp(repository(), nodes, 1).rc; }},
@@ -334,7 +336,7 @@ TEST_F(ClpTest, TraceOfReturnCLPs) {
 
 TEST_F(ClpTest, TraceOfCreateCLP) {
     if (RanInTracingChild()) return;
-    Nodes nodes({{"super_class_name", "Device"}, {"bogus", "1"}});
+    Nodes nodes(Nodes::Pairs{{"super_class_name", "Device"}, {"bogus", "1"}});
     EXPECT_EQ(TraceOf([&] { CreateClp(repository(), nodes, 2); }),
               (Lines{"ZELEx_CreateCLP: Start...",
                      "ZELEx_CreateCLP: ... called with ClassName=<Gadget>, super_class_name=<> and "
@@ -347,7 +349,7 @@ TEST_F(ClpTest, TraceOfCreateCLP) {
                      "ZELEx_CreateCLP: Added property super_class_name",
                      "ZELEx_CreateCLP: Geting data for property <bogus> = <1>",
                      "ZELEx_CreateCLP: Error - property <bogus> doesn't exist - 16", "ZELEx_CreateCLP: End, rc = 16"}));
-    EXPECT_EQ(TraceOf([&] { CreateClp(repository(), Nodes({}), 1, "Device"); }),
+    EXPECT_EQ(TraceOf([&] { CreateClp(repository(), Nodes(Nodes::Pairs{}), 1, "Device"); }),
               (Lines{"ZELEx_CreateCLP: Start...",
                      "ZELEx_CreateCLP: ... called with ClassName=<Gadget>, super_class_name=<Device> and "
                      "NumberOfClassProperties=1",
