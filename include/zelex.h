@@ -236,7 +236,10 @@ ZELEX_API int32_t ZELEx_StringToZELData(const char *text, ZELData *value, int32_
 /* ==== Objects and instance-level properties ================================ */
 
 /* Size of the buffer that ZELEx_GetNameByUuid fills: an object name of at
- * most 255 characters and its terminator.  Longer names are refused. */
+ * most 255 characters and its terminator.  Every class derived from
+ * ManagedObject declares "name" as a string of 255 characters, which the
+ * repository enforces, so its names always fit; a class that declares a
+ * longer "name" of its own may hold names that are refused (26). */
 #define ZELEX_OBJECT_NAME_SIZE 256
 
 /*

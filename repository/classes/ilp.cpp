@@ -130,13 +130,7 @@ int32_t UpdateILPValue(ZELRV_Repository *repository, const char *class_name, con
     res.Release();
 
     if (rc == 0) {
-        std::string text(Text(value));
-        if (record.type == ZELRV_TYPE_BINARY) {
-            // Binary values are taken as the declared length of bytes: pad
-            // a shorter text with zeros rather than read past its end.
-            text.resize(static_cast<std::size_t>(std::max<int32_t>(record.length, 0)), '\0');
-        }
-        rc = ZELEx_StringToZELData(text.c_str(), &record.value, record.type, record.length);
+        rc = ZELEx_StringToZELData(Text(value), &record.value, record.type, record.length);
     }
     // A default is only written from a definition that was read and a text
     // that converted: anything else would store a wrong default.

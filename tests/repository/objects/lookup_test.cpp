@@ -80,6 +80,34 @@ TEST_F(Lookup, TheLongestNameFitsTheDocumentedBufferAndNothingMore) {
     EXPECT_EQ(1, ZELEx_IfObjectExistsByUuid(repository(), Uuid(7), "Other"));
 }
 
+// A class outside ManagedObject may define a longer "name" (up to the 280
+// bytes a value holds): such a name is refused, never cut or overrun.
+class LongNames : public objects_test::ObjectsTest {
+protected:
+    std::string Schema() const override {
+        return std::string(objects_test::kSchema) + "class Tagged : Inclusion\n    ilp name string(280)\nend\n";
+    }
+};
+
+TEST_F(LongNames, ANameLongerThanTheBufferIsRefused) {
+    const std::string name(280, 'n');
+    ZELRV_PropertyList *list = nullptr;
+    ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 4));
+    const ZELEx_UUID uuid = Uuid(8), end = Uuid(9);
+    ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, 0);
+    ZELRV_PropertyList_Add(list, "parent_uuid", ZELRV_TYPE_UUID, 16, end.bytes, 0);
+    ZELRV_PropertyList_Add(list, "child_uuid", ZELRV_TYPE_UUID, 16, end.bytes, 0);
+    ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0);
+    ASSERT_EQ(0, ZELRV_Object_Create(repository(), "Tagged", list));
+    ZELRV_PropertyList_Free(&list);
+
+    std::vector<char> buffer(ZELEX_OBJECT_NAME_SIZE + 64, '#');
+    EXPECT_EQ(ZELEX_RC_BUFFER_TOO_SMALL, ZELEx_GetNameByUuid(repository(), uuid, "Tagged", buffer.data()));
+    EXPECT_EQ('\0', buffer[0]);
+    for (std::size_t i = 1; i < buffer.size(); ++i) ASSERT_EQ('#', buffer[i]) << i;
+    EXPECT_EQ(1, ZELEx_IfObjectExistsByUuid(repository(), uuid, "Tagged")) << "it exists all the same";
+}
+
 TEST_F(Lookup, UnknownClass) {
     ZELEx_UUID uuid{};
     EXPECT_EQ(ZELEX_RC_INVALID_CLASS, ZELEx_GetUuidByClassAndName(repository(), "Nowhere", "one", &uuid));
