@@ -275,8 +275,7 @@ int32_t Catalogue::Reload(Database &db) {
     int64_t generation = 0;
     int32_t rc = ReadGeneration(db, &generation);
     if (rc != ZELRV_RC_OK) return rc;
-    std::map<std::string, std::unique_ptr<ClassDef>, std::less<>> classes;
-    std::map<int64_t, ClassDef *> by_id;
+    std::map<int64_t, std::shared_ptr<ClassDef>> by_id;
     {
         Statement s = db.Prepare("SELECT id, name, super_id, flags FROM class", &rc);
         if (!s) return rc;
@@ -284,15 +283,13 @@ int32_t Catalogue::Reload(Database &db) {
             StepResult r = s.Step();
             if (r == StepResult::Done) break;
             if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            auto c = std::make_unique<ClassDef>();
+            auto c = std::make_shared<ClassDef>();
             c->id = s.Int(0);
             c->name = s.Text(1);
             c->super_id = s.IsNull(2) ? 0 : s.Int(2);
             c->flags = static_cast<uint32_t>(s.Int(3));
             c->table = QuoteIdentifier("obj_" + c->name);
-            by_id[c->id] = c.get();
-            std::string key = c->name;
-            classes.emplace(std::move(key), std::move(c));
+            by_id[c->id] = std::move(c);
         }
     }
     {
@@ -321,6 +318,21 @@ int32_t Catalogue::Reload(Database &db) {
             c.props.push_back(std::move(p));
         }
     }
+    std::map<std::string, std::shared_ptr<const ClassDef>, std::less<>> classes;
+    for (auto &entry : by_id) {
+        ClassDef &c = *entry.second;
+        c.select_all = "SELECT ";
+        c.insert = "INSERT INTO " + c.table + "(";
+        std::string params;
+        for (size_t i = 0; i < c.quoted.size(); ++i) {
+            c.select_all += (i ? ", " : "") + c.quoted[i];
+            c.insert += (i ? ", " : "") + c.quoted[i];
+            params += (i ? ", ?" : "?") + std::to_string(i + 1);
+        }
+        c.select_all += " FROM " + c.table;
+        c.insert += ") VALUES(" + params + ")";
+        classes.emplace(c.name, entry.second);
+    }
     classes_ = std::move(classes);
     generation_ = generation;
     return ZELRV_RC_OK;
@@ -333,7 +345,7 @@ int32_t Catalogue::Refresh(Database &db) {
     return generation == generation_ ? ZELRV_RC_OK : Reload(db);
 }
 
-int32_t Catalogue::Find(Database &db, std::string_view name, const ClassDef **out) {
+int32_t Catalogue::Find(Database &db, std::string_view name, std::shared_ptr<const ClassDef> *out) {
     auto it = classes_.find(name);
     if (it == classes_.end()) {
         int32_t rc = Refresh(db);
@@ -341,7 +353,7 @@ int32_t Catalogue::Find(Database &db, std::string_view name, const ClassDef **ou
         it = classes_.find(name);
         if (it == classes_.end()) return ZELRV_RC_INVALID_CLASS;
     }
-    *out = it->second.get();
+    *out = it->second;
     return ZELRV_RC_OK;
 }
 

@@ -64,6 +64,8 @@ struct ClassDef {
     std::vector<PropertyDef> props;
     std::vector<std::string> quoted;  // quoted column name of each property
     int class_name_col = -1, date_ins_col = -1, date_modify_col = -1;
+    std::string select_all;  // SELECT <every column> FROM <table>
+    std::string insert;      // INSERT INTO <table>(<every column>) VALUES(?1, ...)
 
     // Index of the property `name` (exact), or -1.
     int Find(std::string_view name) const;
@@ -87,13 +89,15 @@ public:
     // Finds the class `name` (exact), reloading the cache once when it is
     // not known (another connection may have made it).  Returns 0, 10 or a
     // database code.
-    int32_t Find(Database &db, std::string_view name, const ClassDef **out);
+    // The definition stays valid while a holder keeps the shared pointer,
+    // also across reloads.
+    int32_t Find(Database &db, std::string_view name, std::shared_ptr<const ClassDef> *out);
     // Reloads when the generation in the database differs from the cache's.
     int32_t Refresh(Database &db);
     int32_t Reload(Database &db);
 
 private:
-    std::map<std::string, std::unique_ptr<ClassDef>, std::less<>> classes_;
+    std::map<std::string, std::shared_ptr<const ClassDef>, std::less<>> classes_;
     int64_t generation_ = -1;
 };
 

@@ -110,8 +110,7 @@ int32_t Database::Open(const std::string &path, std::unique_ptr<Database> &out, 
 }
 
 Statement Database::Prepare(std::string_view sql, int32_t *rc) {
-    std::string key(sql);
-    auto it = cache_.find(key);
+    auto it = cache_.find(sql);
     if (it != cache_.end()) {
         *rc = ZELRV_RC_OK;
         return Statement(it->second);
@@ -120,6 +119,7 @@ Statement Database::Prepare(std::string_view sql, int32_t *rc) {
         for (auto &entry : cache_) sqlite3_finalize(entry.second);
         cache_.clear();
     }
+    std::string key(sql);
     sqlite3_stmt *stmt = nullptr;
     int native = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
                                     &stmt, nullptr);

@@ -109,7 +109,11 @@ public:
 private:
     Database() = default;
     sqlite3 *db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt *> cache_;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt *, Hash, std::equal_to<>> cache_;
     std::string last_error_;
     int last_native_ = 0;
 };

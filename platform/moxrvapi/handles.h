@@ -7,9 +7,9 @@
 #ifndef MOXRVAPI_HANDLES_H
 #define MOXRVAPI_HANDLES_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,11 +47,22 @@ struct Entry {
     Value value;  // value.has == false: "no value"
 };
 
-// One selected column of an object list.
-struct Column {
-    std::string name;
-    int32_t type = 0;
-    int32_t length = 0;
+// Values handed out by an object list: allocated in growing chunks, never
+// moved, released with the list.
+class ValueArena {
+public:
+    ZELData *New() {
+        if (used_ == size_) {
+            size_ = size_ == 0 ? 4 : std::min<size_t>(size_ * 2, 1024);
+            chunks_.push_back(std::make_unique_for_overwrite<ZELData[]>(size_));  // filled on use
+            used_ = 0;
+        }
+        return &chunks_.back()[used_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<ZELData[]>> chunks_;
+    size_t size_ = 0, used_ = 0;
 };
 
 // Place of one value in an object list's byte store.
@@ -125,12 +136,13 @@ struct ZELRV_Object {
 
 struct ZELRV_ObjectList : moxrv::Counted<0x4f424a4c> {
     static constexpr uint32_t kMarker = 0x4f424a4c;
-    std::vector<moxrv::Column> columns;
+    std::shared_ptr<const moxrv::ClassDef> def;
+    std::vector<int> columns;  // selected properties (indexes into def->props)
     int32_t rows = 0;
     std::vector<moxrv::Cell> cells;  // rows * columns
     std::string bytes;               // the values' raw bytes
-    std::vector<int32_t> slots;      // rows * columns: index into `delivered`, -1 none yet
-    std::deque<ZELData> delivered;   // values handed out; stable until the list is freed
+    std::vector<ZELData *> slots;    // rows * columns: the value handed out, or null
+    moxrv::ValueArena delivered;
     std::vector<ZELRV_Object> objects;
     int32_t next = 0;      // next row GetNext delivers
     int32_t current = -1;  // row last delivered

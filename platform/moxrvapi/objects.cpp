@@ -11,7 +11,7 @@ namespace moxrv {
 namespace {
 
 // Checks the repository and finds the class.
-int32_t FindClass(ZELRV_Repository *repository, const char *class_name, const ClassDef **c) {
+int32_t FindClass(ZELRV_Repository *repository, const char *class_name, std::shared_ptr<const ClassDef> *c) {
     if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
     if (class_name == nullptr || class_name[0] == '\0') return ZELRV_RC_MISSING_CLASSNAME;
     return repository->catalogue.Find(*repository->db, class_name, c);
@@ -91,12 +91,13 @@ void AppendCell(ZELRV_ObjectList &list, const Statement &s, int col, int32_t typ
     list.cells.push_back(cell);
 }
 
-// Delivers the value of (row, col); row -1 gives an empty value.
+// Delivers the value of (row, selected column col); row -1 gives an empty
+// value.
 int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, int32_t *type, int32_t *length,
                 const ZELData **value, unsigned char *has_value) {
-    const Column &c = list.columns[static_cast<size_t>(col)];
-    if (name != nullptr) CopyOut(name, ZELRV_NAME_BUFFER_SIZE, c.name);
-    if (type != nullptr) *type = c.type;
+    const PropertyDef &p = list.def->props[static_cast<size_t>(list.columns[static_cast<size_t>(col)])];
+    if (name != nullptr) CopyOut(name, ZELRV_NAME_BUFFER_SIZE, p.name);
+    if (type != nullptr) *type = p.type;
     Cell cell;
     size_t index = 0;
     if (row >= 0) {
@@ -106,21 +107,15 @@ int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, in
     if (length != nullptr) *length = cell.has ? static_cast<int32_t>(cell.length) : 0;
     if (has_value != nullptr) *has_value = cell.has ? 1 : 0;
     if (value != nullptr) {
-        if (row < 0) {
-            list.delivered.emplace_back();
-            FillData(&list.delivered.back(), c.type, {});
-            *value = &list.delivered.back();
-        } else {
-            int32_t &slot = list.slots[index];
-            if (slot < 0) {
-                list.delivered.emplace_back();
-                std::string_view bytes;
-                if (cell.has) bytes = std::string_view(list.bytes).substr(cell.offset, cell.length);
-                FillData(&list.delivered.back(), c.type, bytes);
-                slot = static_cast<int32_t>(list.delivered.size() - 1);
-            }
-            *value = &list.delivered[static_cast<size_t>(slot)];
+        ZELData *data = row >= 0 ? list.slots[index] : nullptr;
+        if (data == nullptr) {
+            data = list.delivered.New();
+            std::string_view bytes;
+            if (cell.has) bytes = std::string_view(list.bytes).substr(cell.offset, cell.length);
+            FillData(data, p.type, bytes);
+            if (row >= 0) list.slots[index] = data;
         }
+        *value = data;
     }
     return ZELRV_RC_OK;
 }
@@ -195,7 +190,7 @@ int32_t PropertyList_Free(ZELRV_PropertyList **list) {
 // ---- Create, update, delete -------------------------------------------------------
 
 int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELRV_PropertyList *list) {
-    const ClassDef *c = nullptr;
+    std::shared_ptr<const ClassDef> c;
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (list != nullptr && !Valid(list)) return ZELRV_RC_INVALID_POINTER;
@@ -227,13 +222,8 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
             return ZELRV_RC_REQUIRED_MISSING;
         }
     }
-    std::string sql = "INSERT INTO " + c->table + "(";
-    for (size_t i = 0; i < c->props.size(); ++i) sql += (i ? ", " : "") + c->quoted[i];
-    sql += ") VALUES(";
-    for (size_t i = 0; i < c->props.size(); ++i) sql += (i ? ", ?" : "?") + std::to_string(i + 1);
-    sql += ")";
     {
-        Statement s = db.Prepare(sql, &rc);
+        Statement s = db.Prepare(c->insert, &rc);
         if (!s) {
             db.Rollback();
             return rc;
@@ -251,7 +241,7 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
 int32_t Object_Delete(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
                       int32_t *count) {
     if (count != nullptr) *count = 0;
-    const ClassDef *c = nullptr;
+    std::shared_ptr<const ClassDef> c;
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
@@ -265,7 +255,7 @@ int32_t Object_Delete(ZELRV_Repository *repository, const char *class_name, ZELR
 int32_t Object_Update(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
                       ZELRV_PropertyList *list, int32_t *count) {
     if (count != nullptr) *count = 0;
-    const ClassDef *c = nullptr;
+    std::shared_ptr<const ClassDef> c;
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (!Valid(list)) return ZELRV_RC_INVALID_POINTER;
@@ -318,40 +308,45 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
     *list = nullptr;
     if (object_count != nullptr) *object_count = 0;
     if (property_count != nullptr) *property_count = 0;
-    const ClassDef *c = nullptr;
+    std::shared_ptr<const ClassDef> c;
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
     std::vector<int> cols;
     rc = SelectColumns(*c, property_names, cols);
     if (rc != ZELRV_RC_OK) return rc;
-    std::string sql = "SELECT ";
-    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c->quoted[static_cast<size_t>(cols[i])];
-    sql += " FROM " + c->table;
+    std::string sql;
+    if (cols.size() == c->props.size()) {
+        sql = c->select_all;
+    } else {
+        sql = "SELECT ";
+        for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c->quoted[static_cast<size_t>(cols[i])];
+        sql += " FROM " + c->table;
+    }
     std::vector<Binding> binds;
     rc = AppendWhere(*c, criteria, sql, binds);
     if (rc != ZELRV_RC_OK) return rc;
 
     auto l = std::make_unique<ZELRV_ObjectList>();
-    for (int col : cols) {
-        const PropertyDef &p = c->props[static_cast<size_t>(col)];
-        l->columns.push_back(Column{p.name, p.type, p.length});
-    }
+    l->def = c;
+    l->columns = std::move(cols);
     Database &db = *repository->db;
     {
         Statement s = db.Prepare(sql, &rc);
         if (!s) return rc;
         BindAll(s, binds);
-        const int ncols = static_cast<int>(cols.size());
+        const int ncols = static_cast<int>(l->columns.size());
+        std::vector<int32_t> types;
+        for (int col : l->columns) types.push_back(c->props[static_cast<size_t>(col)].type);
         for (;;) {
             StepResult r = s.Step();
             if (r == StepResult::Done) break;
             if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            for (int i = 0; i < ncols; ++i) AppendCell(*l, s, i, l->columns[static_cast<size_t>(i)].type);
+            for (int i = 0; i < ncols; ++i) AppendCell(*l, s, i, types[static_cast<size_t>(i)]);
             ++l->rows;
         }
     }
-    l->slots.assign(l->cells.size(), -1);
+    l->slots.assign(l->cells.size(), nullptr);
     l->objects.resize(static_cast<size_t>(l->rows));
     for (int32_t i = 0; i < l->rows; ++i) {
         l->objects[static_cast<size_t>(i)].list = l.get();
@@ -398,7 +393,7 @@ int32_t ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t
     if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
     ZELRV_ObjectList &list = *object->list;
     for (size_t i = 0; i < list.columns.size(); ++i)
-        if (list.columns[i].name == name)
+        if (list.def->props[static_cast<size_t>(list.columns[i])].name == name)
             return Deliver(list, object->row, static_cast<int32_t>(i), nullptr, type, length, value, has_value);
     return ZELRV_RC_INVALID_PROPERTY;
 }

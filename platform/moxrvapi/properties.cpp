@@ -49,7 +49,7 @@ void SetRecordHead(Record &r, const std::string &name, int32_t type, int32_t len
 int32_t FindClassId(ZELRV_Repository *repository, const char *class_name, int64_t *id) {
     if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
     if (class_name == nullptr || class_name[0] == '\0') return ZELRV_RC_MISSING_CLASSNAME;
-    const ClassDef *c = nullptr;
+    std::shared_ptr<const ClassDef> c;
     int32_t rc = repository->catalogue.Find(*repository->db, class_name, &c);
     if (rc == ZELRV_RC_OK) *id = c->id;
     return rc;
