@@ -21,6 +21,14 @@
  *     digits and '_'.
  *   - Handles are not locked: one handle is used by one thread at a time.
  *     Separate connections (in one process or many) may be used at once.
+ *   - A handle of the wrong kind, or one whose memory still shows it was
+ *     freed, is refused (11 for lists and criteria, 5 kernel, 7
+ *     repository, 8 object) rather than used.
+ *   - Every change (create, update, delete, class creation, value updates)
+ *     is one transaction; a busy database is waited for up to 2 seconds.
+ *     ZELRV_Repository_GetSQLError reports the last native error.
+ *   - Values: see ZELData.  Texts handed in with a length are read up to
+ *     that many bytes or their terminator, whichever comes first.
  */
 #ifndef MOXRVAPI_H
 #define MOXRVAPI_H
@@ -100,9 +108,19 @@ extern "C" {
  * ZELData: one typed value.  The raw bytes come first, so a pointer to a
  * ZELData is also a pointer to the value's raw bytes (a UUID value's 16
  * bytes can be copied straight from it).  The valid bytes are data[0 ..
- * length-1]; no reader of this library reads beyond them.  The structure is
- * exactly 288 bytes, the size of the value area of the two records below;
- * an all-zero ZELData is a valid empty string value.
+ * length-1]; no reader of this library reads beyond them (a length outside
+ * 0..ZELRV_DATA_MAX is clamped).  The structure is exactly 288 bytes, the
+ * size of the value area of the two records below; an all-zero ZELData is
+ * a valid empty string value.  Values this library fills have the bytes
+ * after the value zeroed, so a text is also terminated when shorter than
+ * ZELRV_DATA_MAX.  Raw forms: texts without terminator, 1/11 a host-order
+ * int32_t, 9 a double, 10 sixteen bytes, 14 one character, 16 the bytes.
+ *
+ * In the value area of a ClassPropertyRecord / InstancePropertyRecord
+ * handed to this library, a text (0, 12, 14) ends at its terminator
+ * (callers copy a new text into a record whose length field describes the
+ * old value); the fixed-size types take their size, binaries `length`
+ * bytes; a length of 0 means "no value" (for ILPs: no default).
  */
 typedef struct ZELData {
     unsigned char data[ZELRV_DATA_MAX];
@@ -110,7 +128,9 @@ typedef struct ZELData {
     int32_t length;  /* number of valid bytes in data     */
 } ZELData;
 
-/* One class-level property: definition and the class's value (336 bytes). */
+/* One class-level property: definition and the class's value (336 bytes).
+ * The marker is set to 1 in every record this library fills; it is not
+ * checked in records handed in. */
 typedef struct ClassPropertyRecord {
     int16_t marker;        /* structure marker: set to 1 before each call */
     char    name[34];      /* property name, NUL-terminated              */
@@ -127,7 +147,8 @@ typedef struct InstancePropertyRecord {
     int32_t type;          /* data type code                             */
     int32_t length;        /* declared length                            */
     ZELData value;         /* default value                              */
-    int32_t required;      /* 1 when every object must carry a value     */
+    int32_t required;      /* 1 when every object must carry a value
+                              (offset 332)                               */
     char    reserved[40];
 } InstancePropertyRecord;
 
@@ -150,16 +171,24 @@ typedef struct ZELRV_Object ZELRV_Object;
 
 /* ---- Repository files ------------------------------------------------------- */
 
-/* Creates the repository file `path` with its system catalogue.  Returns 0,
- * 42 when a repository already exists there, 7 when the file exists but is
- * not a repository, 54 when the file cannot be created. */
+/* Creates the repository file `path` with its system catalogue: the root
+ * class "ManagedObject" of the managed objects, the classes "Inclusion" and
+ * "Link", the class "StatusName" (whose objects name the status/severity
+ * numbers 0..9) and the CLPs "super_class_name" and "description" on every
+ * class (see docs/store.md).  Returns 0, 42 when a repository already
+ * exists there, 7 when the file exists but is not a repository, 54 when the
+ * file cannot be created, 11 for a NULL path.  Nothing is left behind on
+ * failure. */
 ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
 
 /* Loads a schema (the text format documented in docs/schema.md) into the
- * connected repository: every class it describes is made with
- * ZELRV_Class_Create, in file order.  On failure returns the first failing
- * code and writes "line N: reason" into `error` (at most size-1 characters;
- * `error` may be NULL).  Classes made before the failure stay. */
+ * connected repository.  The whole text is parsed first (a syntax error
+ * makes nothing: 55, 33 unknown type, 43/41 bad name, 67/41 bad length);
+ * then every class is made as ZELRV_Class_Create makes it, in file order,
+ * each in its own transaction.  On failure returns the first failing code
+ * and writes "line N: reason" into `error` (at most size-1 characters and a
+ * terminator; `error` may be NULL; "" on success).  Classes made before the
+ * failure stay. */
 ZELRV_API int32_t ZELRV_Schema_LoadText(ZELRV_Repository *repository, const char *text,
                                         char *error, int32_t size);
 /* As ZELRV_Schema_LoadText for the contents of the file `path` (54 when it
@@ -170,17 +199,21 @@ ZELRV_API int32_t ZELRV_Schema_LoadFile(ZELRV_Repository *repository, const char
 /* ---- Kernel and connection ---------------------------------------------------- */
 
 /* Starts a kernel for the client `client_name` (may be NULL) and stores it in
- * *kernel.  `reserved` must be 0.  Returns 0, 11 for a NULL kernel address,
- * 18 when out of memory. */
+ * *kernel.  `reserved` must be 0 (55 otherwise).  Returns 0, 11 for a NULL
+ * kernel address, 18 when out of memory.  A kernel is independent of the
+ * connections made with it: stopping it does not close them. */
 ZELRV_API int32_t ZELRV_Kernel_Start(const char *client_name, ZELRV_Kernel **kernel, int32_t reserved);
 
 /* Stops *kernel and sets *kernel to NULL.  Returns 0 or 5 for a NULL kernel. */
 ZELRV_API int32_t ZELRV_Kernel_Stop(ZELRV_Kernel **kernel);
 
 /* Opens the repository file `name` for `kernel` and stores the connection in
- * *repository.  The login texts are kept for a server backend and otherwise
- * unused (either may be NULL).  Returns 0; 5 for a NULL kernel; 7 when the
- * file is missing, unreadable, corrupt or not a repository; 29 when busy. */
+ * *repository (NULL on failure).  The file is never created here.  The
+ * login texts are kept for a server backend and otherwise unused (either
+ * may be NULL).  Returns 0; 5 for a NULL kernel; 11 for a NULL address; 7
+ * when the file is missing, unreadable, corrupt or not a repository; 56 for
+ * a repository of an unknown format version; 29 when busy.  A read-only
+ * file connects; its changes then fail with 44. */
 ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *name,
                                            ZELRV_Repository **repository,
                                            const char *login1, const char *login2);
@@ -188,12 +221,14 @@ ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *nam
 /* Closes *repository and sets it to NULL.  Returns 0 or 7 for a NULL handle. */
 ZELRV_API int32_t ZELRV_Repository_Disconnect(ZELRV_Repository **repository);
 
-/* Prepares the connect dialog of `kernel`; `mode` must be 1.  Returns 0 or 5. */
+/* Prepares the connect dialog of `kernel`; `mode` must be 1 (55 otherwise).
+ * Returns 0 or 5. */
 ZELRV_API int32_t ZELRV_Dialog_Init(ZELRV_Kernel *kernel, int32_t mode);
 
-/* Asks the user for a repository on the controlling terminal and fills
- * *record.  Returns 0; 22 when there is no terminal or the user gave no
- * answer; 5 for a kernel without ZELRV_Dialog_Init. */
+/* Asks the user for a repository file on the controlling terminal
+ * (/dev/tty, prompt "Repository file: ") and fills *record.  Returns 0; 22
+ * when there is no terminal or the user gave no answer; 5 for a kernel
+ * without ZELRV_Dialog_Init; 11 for a NULL record. */
 ZELRV_API int32_t ZELRV_Dialog_Run(ZELRV_Kernel *kernel, ZELRV_ConnectionRecord *record);
 
 /* Connects to the repository chosen in `record` (from ZELRV_Dialog_Run of the
@@ -210,10 +245,11 @@ ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, cha
 
 /* ---- Classes -------------------------------------------------------------------- */
 
-/* Class criteria: cleared criteria select every class.  ZELRV_ClassCriteria_Set
- * selects by name (use_name 1) and/or by direct superclass (use_super 1);
- * the four further flag/text pairs are reserved and must be 0/NULL (4
- * otherwise). */
+/* Class criteria: cleared criteria (and NULL criteria) select every class.
+ * ZELRV_ClassCriteria_Set selects by exact name (use_name 1) and/or by
+ * direct superclass (use_super 1: the classes whose superclass is that
+ * class, not deeper ones); 31 when a used name is NULL; the four further
+ * flag/text pairs are reserved and must be 0/NULL (4 otherwise). */
 ZELRV_API int32_t ZELRV_ClassCriteria_Allocate(ZELRV_ClassCriteria **criteria);
 ZELRV_API int32_t ZELRV_ClassCriteria_Clear(ZELRV_ClassCriteria *criteria);
 ZELRV_API int32_t ZELRV_ClassCriteria_Free(ZELRV_ClassCriteria **criteria);
@@ -223,42 +259,55 @@ ZELRV_API int32_t ZELRV_ClassCriteria_Set(ZELRV_ClassCriteria *criteria,
                                           int32_t r1, const char *v1, int32_t r2, const char *v2,
                                           int32_t r3, const char *v3, int32_t r4, const char *v4);
 
-/* Selects the names of the classes that `criteria` match, in name order.
- * Returns 0 and a list, or 16 when no class matches (no list). */
+/* Selects the names of the classes that `criteria` match, in name order
+ * (byte order).  Returns 0 and a list, or 16 when no class matches (*list
+ * stays NULL). */
 ZELRV_API int32_t ZELRV_ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *criteria,
                                              ZELRV_ClassNameList **list, int32_t reserved);
 
 /* Delivers the next class name into `name` (ZELRV_NAME_BUFFER_SIZE bytes).
- * Returns 14 when more names follow, 0 for the last one, then 15. */
+ * Returns 14 when more names follow, 0 for the last one, then 15; 13 for
+ * an invalid list. */
 ZELRV_API int32_t ZELRV_ClassNameList_GetNext(ZELRV_ClassNameList *list, char *name);
 ZELRV_API int32_t ZELRV_ClassNameList_Free(ZELRV_ClassNameList **list);
 
-/* Creates the class `class_name`.  `clps` must hold "super_class_name"
- * (an existing class); further CLPs are added to the class with the types
- * and values given.  `ilps` (may be NULL) holds the new ILP definitions; the
- * ILPs of the superclass are inherited.  Returns 0; 42 class exists; 38
- * superclass missing or unknown; 45 superclass is a system class that may
- * not be derived from; 43 invalid class or property name; 41 name or length
- * too long; 48 property defined twice; 33 bad data type. */
+/* Creates the class `class_name` in one transaction.  `clps` must hold
+ * "super_class_name" (the exact name of an existing class).  The class
+ * inherits the CLP definitions of the superclass with their values; a
+ * record in `clps` that names one of them sets its value, any other adds a
+ * new CLP with the record's type, length and value.  `ilps` (may be NULL)
+ * holds the new ILP definitions (name, type, declared length, default,
+ * required flag); the ILPs of the superclass are inherited and come first,
+ * in their order, then the new ones in list order.  Declared lengths: texts
+ * and binaries 1..280, fixed-size types 0 or their size, 14 0 or 1.  Class
+ * names are unique regardless of case.  Returns 0; 31 no name; 42 class
+ * exists; 38 superclass missing or unknown; 45 superclass is a system class
+ * that may not be derived from ("StatusName"); 43 invalid class or property
+ * name; 41 name, length or value too long; 48 property defined twice (also
+ * differing in case only); 33 bad data type; 34 a value of another type
+ * than its inherited definition; 67 a bad declared length. */
 ZELRV_API int32_t ZELRV_Class_Create(ZELRV_Repository *repository, const char *class_name,
                                      ZELRV_ClassPropertyList *clps, ZELRV_InstancePropertyList *ilps);
 
 /* ---- Class-level properties ---------------------------------------------------------- */
 
-/* A value list of `capacity` records; Add copies the record (26 when full). */
+/* A value list of `capacity` records; Add copies the record (26 when full,
+ * 11 for a NULL list or record). */
 ZELRV_API int32_t ZELRV_ClassPropertyList_Allocate(ZELRV_ClassPropertyList **list, int32_t capacity);
 ZELRV_API int32_t ZELRV_ClassPropertyList_Add(ZELRV_ClassPropertyList *list, const ClassPropertyRecord *record);
 /* Frees a value list or a definition list. */
 ZELRV_API int32_t ZELRV_ClassPropertyList_Free(ZELRV_ClassPropertyList **list);
 /* Stores the values of the records in `list` as the class's CLP values, in
- * one transaction.  Returns 0; 10 unknown class; 37 unknown CLP; 34 type
- * differs from the definition; 41 value too long. */
+ * one transaction (all or none).  Returns 0; 10 unknown class; 37 unknown
+ * CLP; 34 type differs from the definition; 41 value too long; 62 for
+ * "super_class_name", which only class creation sets. */
 ZELRV_API int32_t ZELRV_ClassPropertyList_Update(ZELRV_Repository *repository, const char *class_name,
                                                  ZELRV_ClassPropertyList *list);
 
 /* Selects the CLP definitions (with the class's values) named by `names`:
- * "*" all, one name, or a comma list.  Returns 0 and a list; 10 unknown
- * class; 16 when no named CLP exists. */
+ * "*" all, one name, or a comma list, in the class's CLP order; names the
+ * class lacks are passed over.  Returns 0 and a list; 10 unknown class; 16
+ * when no named CLP exists (*list stays NULL). */
 ZELRV_API int32_t ZELRV_ClassPropertyDefList_Select(ZELRV_Repository *repository, const char *class_name,
                                                     const char *names, ZELRV_ClassPropertyList **list);
 /* Fills `record` with the definition named `name`; 16 when the list holds none. */
@@ -275,12 +324,17 @@ ZELRV_API int32_t ZELRV_InstancePropertyList_Add(ZELRV_InstancePropertyList *lis
                                                  const InstancePropertyRecord *record);
 /* Frees a value list or a definition list. */
 ZELRV_API int32_t ZELRV_InstancePropertyList_Free(ZELRV_InstancePropertyList **list);
-/* Stores the default values of the records in `list` for the class's ILPs.
+/* Stores the default values of the records in `list` for the class's ILPs,
+ * in one transaction; a value of length 0 removes the default.  Objects
+ * created afterwards (through any connection) take the new defaults.
  * Returns 0; 10 unknown class; 39 unknown ILP; 34 type differs; 41 too long. */
 ZELRV_API int32_t ZELRV_InstancePropertyList_Update(ZELRV_Repository *repository, const char *class_name,
                                                     ZELRV_InstancePropertyList *list);
 /* Selects ILP definitions ("*", one name or a comma list) in the class's
- * stable property order.  Returns 0; 10 unknown class; 16 none matched. */
+ * stable property order (inherited first, then own, in definition order);
+ * names the class lacks are passed over.  Each record carries the default
+ * (length 0: none) and the required flag.  Returns 0; 10 unknown class; 16
+ * none matched. */
 ZELRV_API int32_t ZELRV_InstancePropertyDefList_Select(ZELRV_Repository *repository, const char *class_name,
                                                        const char *names, ZELRV_InstancePropertyList **list);
 /* 16 when the list holds no definition of that name. */
@@ -293,40 +347,51 @@ ZELRV_API int32_t ZELRV_InstancePropertyDefList_GetNext(ZELRV_InstancePropertyLi
 /* ---- Objects ---------------------------------------------------------------------------- */
 
 /* A property list of `capacity` entries for create and update.  Add copies
- * the name and `length` raw bytes of `value` (a text of type 0/12 is read
- * only up to its terminator); with no_value 1 the property gets no value
- * and `value` is not read.  Returns 26 when full, 43 bad name, 33 bad type,
- * 41 too long. */
+ * the name and `length` raw bytes of `value` (a text of type 0/12/14 is
+ * read only up to its terminator); with no_value 1 the property gets no
+ * value and `value` is not read.  Returns 26 when full, 43 bad name, 33 bad
+ * type, 41 too long (name over 31 characters, value over ZELRV_DATA_MAX),
+ * 67 a negative length or a fixed-size type of another length, 11 a NULL
+ * value with a length. */
 ZELRV_API int32_t ZELRV_PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity);
 ZELRV_API int32_t ZELRV_PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type,
                                          int32_t length, const void *value, int32_t no_value);
 ZELRV_API int32_t ZELRV_PropertyList_Free(ZELRV_PropertyList **list);
 
-/* Creates one object of `class_name` with the entries of `list`; properties
- * not in the list take their ILP default.  The store sets "class_name",
- * "date_ins" and "date_modify" itself.  Returns 0; 10 unknown class; 40 a
- * property the class does not define; 34 a type that differs from the
- * definition; 41 too long; 35 a required property without value. */
+/* Creates one object of `class_name` with the entries of `list` (may be
+ * NULL), in one transaction; properties not in the list take their ILP
+ * default; the last entry for a property wins.  The store sets
+ * "class_name", "date_ins" and "date_modify" itself (entries for them are
+ * accepted and ignored); dates are "YYYY-MM-DD HH:MM:SS" UTC.  Texts and
+ * integers of either kind (0/12/14, 1/11) fit each other.  Returns 0; 10
+ * unknown class; 31 no class name; 40 a property the class does not define;
+ * 34 a type that differs from the definition; 41 longer than declared; 35 a
+ * required property without value. */
 ZELRV_API int32_t ZELRV_Object_Create(ZELRV_Repository *repository, const char *class_name,
                                       ZELRV_PropertyList *list);
 
 /* Deletes the objects of `class_name` (that class only) that `criteria`
- * (may be NULL: all) match and stores their number in *count (may be NULL).
- * A count of 0 is success. */
+ * (may be NULL: all) match, in one transaction, and stores their number in
+ * *count (may be NULL).  A count of 0 is success.  Criteria errors as for
+ * ZELRV_ObjectList_Select. */
 ZELRV_API int32_t ZELRV_Object_Delete(ZELRV_Repository *repository, const char *class_name,
                                       ZELRV_ObjectCriteria *criteria, int32_t *count);
-/* Sets the entries of `list` on the matching objects, updates their
- * "date_modify", stores their number in *count.  A count of 0 is success. */
+/* Sets the entries of `list` on the matching objects (criteria NULL: all
+ * of the class), updates their "date_modify", in one transaction, and
+ * stores their number in *count (may be NULL).  A count of 0 is success.
+ * Returns as ZELRV_Object_Create (35 when a required property would lose
+ * its value) and as ZELRV_ObjectList_Select for the criteria. */
 ZELRV_API int32_t ZELRV_Object_Update(ZELRV_Repository *repository, const char *class_name,
                                       ZELRV_ObjectCriteria *criteria, ZELRV_PropertyList *list,
                                       int32_t *count);
 
 /* Object criteria of `entries` entries.  Each entry is an equality test on
- * one property (all entries must hold); with no_value 1 it matches objects
- * without a value for the property.  `op` must be 1 (equality; 24
- * otherwise).  A text value is read up to `length` bytes or its terminator,
- * whichever comes first.  Add returns 26 when full, 43 bad name, 33 bad type,
- * 41 too long. */
+ * one property (all entries must hold; no entries: every object); with
+ * no_value 1 it matches objects without a value for the property.  `op`
+ * must be 1 (equality; 24 otherwise).  A text value (0, 12, 14) is read up
+ * to `length` bytes or its terminator, whichever comes first, and compared
+ * as text (a type-14 criterion may carry several characters).  Add returns
+ * 26 when full, 43 bad name, 33 bad type, 41 too long, 67 bad length. */
 ZELRV_API int32_t ZELRV_ObjectCriteria_Allocate(ZELRV_ObjectCriteria **criteria, int32_t entries);
 ZELRV_API int32_t ZELRV_ObjectCriteria_Add(ZELRV_ObjectCriteria *criteria, const char *name, int32_t type,
                                            int32_t length, const void *value, int32_t no_value, int32_t op);
@@ -334,12 +399,14 @@ ZELRV_API int32_t ZELRV_ObjectCriteria_Free(ZELRV_ObjectCriteria **criteria);
 
 /* Selects the objects of `class_name` (that class only, not its subclasses)
  * that `criteria` (NULL: all) match, with the properties named by
- * `property_names` (NULL: all, else one name or a comma list) in the
- * class's property order.  `rows` is a fetch hint.  Stores the number of
- * objects in *object_count and the number of selected properties in
- * *property_count (may be NULL).  Returns 0 also when nothing matches
- * (count 0, an empty list); 10 unknown class; 40 unknown property name or
- * criterion; 34 a criterion whose type does not fit the property. */
+ * `property_names` (NULL, "" or "*": all, else one name or a comma list) in
+ * the class's property order.  `rows` is a fetch hint (every match is read
+ * at once).  Objects come in the order they were created.  Stores the
+ * number of objects in *object_count and the number of selected properties
+ * in *property_count (both may be NULL).  Returns 0 also when nothing
+ * matches (count 0, an empty list); 10 unknown class; 31 no class name; 40
+ * unknown property name or criterion; 34 a criterion whose type does not
+ * fit the property.  *list is NULL after a failure. */
 ZELRV_API int32_t ZELRV_ObjectList_Select(ZELRV_Repository *repository, const char *class_name,
                                           ZELRV_ObjectCriteria *criteria, const char *property_names,
                                           int32_t rows, ZELRV_ObjectList **list, int32_t *object_count,
@@ -347,14 +414,16 @@ ZELRV_API int32_t ZELRV_ObjectList_Select(ZELRV_Repository *repository, const ch
 ZELRV_API int32_t ZELRV_ObjectList_Free(ZELRV_ObjectList **list);
 
 /* Delivers the next object of the list into *object (valid until the list
- * is freed).  Returns 14 when more objects follow, 0 for the last, then 15.
- * `position` (may be NULL) receives the object's 1-based place in the list. */
+ * is freed).  Returns 14 when more objects follow, 0 for the last, then 15
+ * (at once for an empty list); 13 for an invalid list.  `position` (may be
+ * NULL) receives the object's 1-based place in the list. */
 ZELRV_API int32_t ZELRV_Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *position);
 
 /* Describes the selected property at `index` (0-based) of the list's current
- * object (or of the first object before any GetNext): its name into `name`
- * (ZELRV_NAME_BUFFER_SIZE bytes); the other outputs may be NULL.  Returns
- * 16 past the last property. */
+ * object (or of the first object before any GetNext; of no object in an
+ * empty list, which gives an empty value): its name into `name`
+ * (ZELRV_NAME_BUFFER_SIZE bytes); every output may be NULL.  Returns 16
+ * past the last property, 13 for an invalid list. */
 ZELRV_API int32_t ZELRV_ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name,
                                                   int32_t *type, int32_t *length, const ZELData **value,
                                                   unsigned char *has_value);
@@ -377,11 +446,16 @@ ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t 
 
 /* ---- Values ------------------------------------------------------------------------------ */
 
-/* Copy at most `max` characters of a type 0 / type 12 value into `buffer`
- * and a terminator (buffer holds max+1 bytes).  34 for another type. */
+/* Copy at most `max` characters of a text value (types 0, 12, 14) into
+ * `buffer` and a terminator (buffer holds max+1 bytes); a longer value is
+ * cut (still 0).  34 for another type, 26 for a negative max. */
 ZELRV_API int32_t ZELRV_Data_ToString(const ZELData *value, int32_t max, char *buffer);
 ZELRV_API int32_t ZELRV_Data_ToText(const ZELData *value, int32_t max, char *buffer);
-/* Copy min(length, max) bytes of a type 16 value; no terminator. */
+/* Copy min(length, max) bytes of a type 16 value; no terminator.  The
+ * fixed-size readers below read their size from the data area (a value
+ * without value reads as 0); ToLong and ToFlag take either integer type,
+ * ToChar any text type (the first character, or 0 for an empty text).
+ * Each returns 0, 34 for another type, 11 for a NULL argument. */
 ZELRV_API int32_t ZELRV_Data_ToBinary(const ZELData *value, int32_t max, void *buffer);
 ZELRV_API int32_t ZELRV_Data_ToLong(const ZELData *value, int32_t *out);       /* type 1  */
 ZELRV_API int32_t ZELRV_Data_ToFlag(const ZELData *value, int32_t *out);       /* type 11 */
@@ -397,10 +471,13 @@ ZELRV_API int32_t ZELRV_Data_Set(ZELData *value, int32_t type, int32_t length, c
 /* ---- Status and severity names -------------------------------------------------------- */
 
 /* Writes the display name of status/severity `number` (0..9) into `name`
- * (ZELRV_STATUS_NAME_SIZE bytes).  Returns 0 or 16 for an unknown number. */
+ * (ZELRV_STATUS_NAME_SIZE bytes; "" on failure).  The names are the objects
+ * of the system class "StatusName" ("number", "name") and may be changed
+ * like other objects.  Returns 0 or 16 for an unknown number. */
 ZELRV_API int32_t ZELRV_Severity_GetName(ZELRV_Repository *repository, int32_t number, char *name);
-/* Finds the number that has the display name `name`; `table` 1 selects the
- * status/severity table (4 for any other table).  Returns 0 or 16. */
+/* Finds the number that has the display name `name` (exact; the lowest
+ * number when several share it); `table` 1 selects the status/severity
+ * table (4 for any other table).  Returns 0 or 16. */
 ZELRV_API int32_t ZELRV_Status_Map(ZELRV_Repository *repository, const char *name, int32_t *number,
                                    int32_t table);
 
@@ -415,8 +492,12 @@ ZELRV_API const char *ZELRV_ReturnCode_Text(int32_t code);
 
 /* Makes the next `count` calls of the function named `function` (for
  * example "ZELRV_ObjectList_Select") return `code` without doing any work
- * (out-handles are left NULL).  Affects every thread of the process.
- * Returns 0 or 55 for an unknown function name or a negative count. */
+ * (out-handles are left NULL).  Affects every thread of the process.  The
+ * Free functions are counted but cannot be made to fail (a failed free
+ * would leak).  Returns 0 or 55 for an unknown or unfailable function name
+ * or a negative count.  Until a process first calls one of the ZELRV_Test_
+ * functions, calls are neither counted nor checked (one relaxed atomic
+ * load each). */
 ZELRV_API int32_t ZELRV_Test_InjectFault(const char *function, int32_t count, int32_t code);
 /* Removes every pending injected fault. */
 ZELRV_API void ZELRV_Test_ClearFaults(void);
