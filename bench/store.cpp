@@ -78,7 +78,9 @@ private:
         if (ZELRV_Schema_LoadText(repo, kSchema, error, sizeof error) != 0) std::abort();
         sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(plain, 2000);
-        sqlite3_exec(plain, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // The store's connection settings, so both sides read alike.
+        sqlite3_exec(plain, "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384",
+                     nullptr, nullptr, nullptr);
         Fill("Node", size);
         Fill("Leaf", 100000);
     }
