@@ -8,10 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary.h"
 #include "frame/frame.h"
 #include "list_field.h"
-#include "step_retry.h"
 #include "zelex.h"
 
 using namespace zelex;
@@ -49,22 +47,25 @@ void PutField(char *field, std::size_t size, std::string_view text) {
 
 int32_t GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
     QueryResources res;
-    int32_t rc = RetryStepLoop(res, [&]() -> StepResult {
+    int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
         int32_t step = ZELRV_ClassCriteria_Allocate(&res.class_criteria);
         if (step != ZELRV_RC_OK) {
             TraceMessage("Error allocating class criteria - rc = <%d>\n", step);
-            return Final(step);
+            final = true;
+            return step;
         }
         step = ZELRV_ClassCriteria_Clear(res.class_criteria);  // no condition: every class
         if (step != ZELRV_RC_OK) {
             TraceMessage("Error clearing class criteria - rc = <%d>\n", step);
-            return Final(step);
+            final = true;
+            return step;
         }
         step = ZELRV_ClassNameList_Select(repository, res.class_criteria, &res.class_name_list, 0);
-        if (step == ZELRV_RC_DATABASE) return Retryable(step);
+        if (step == ZELRV_RC_DATABASE) return step;
         if (step != ZELRV_RC_OK) {
             TraceMessage("Error selecting classes - rc = <%d>\n", step);
-            return Final(step);
+            final = true;
+            return step;
         }
         // A fetch failure keeps the names fetched so far.
         if (count != nullptr) *count = 0;
@@ -77,7 +78,8 @@ int32_t GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
             if (count != nullptr) ++*count;
             AppendToList(list, name);
         } while (step == ZELRV_RC_MORE_DATA);
-        return Final(step);
+        final = true;
+            return step;
     });
     if (rc == ZELRV_RC_END_OF_DATA) rc = ZELRV_RC_OK;
     res.Release();
@@ -295,7 +297,7 @@ int32_t CreateClass(ZELRV_Repository *repository, const char *class_name, const 
 }  // namespace
 
 int32_t ZELEx_GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_GetClassList");
         TraceMessage("Started...");
         return GetClassList(repository, list, count);
@@ -303,7 +305,7 @@ int32_t ZELEx_GetClassList(ZELRV_Repository *repository, char *list, int32_t *co
 }
 
 int ZELEx_IfClassExists(ZELRV_Repository *repository, const char *class_name) {
-    int32_t answer = CatchAll([&] {
+    int32_t answer = Guarded([&] {
         SetOperationName("ZELEx_IfClassExists");
         TraceMessage("Started...");
         return IfClassExists(repository, class_name);
@@ -313,12 +315,12 @@ int ZELEx_IfClassExists(ZELRV_Repository *repository, const char *class_name) {
 
 int32_t ZELEx_EnumSubClasses(ZELRV_Repository *repository, const char *super_class_name, char *list,
                              int32_t *count) {
-    return CatchAll([&] { return EnumSubClasses(repository, super_class_name, list, count); });
+    return Guarded([&] { return EnumSubClasses(repository, super_class_name, list, count); });
 }
 
 int32_t ZELEx_EnumAllSubClasses(ZELRV_Repository *repository, const char *class_name, char **result,
                                 int32_t leaves_only) {
-    return CatchAll([&] {
+    return Guarded([&] {
         if (result == nullptr || class_name == nullptr) {
             SetOperationName("ZELEx_EnumAllSubClasses");
             TraceMessage("Started...");
@@ -331,7 +333,7 @@ int32_t ZELEx_EnumAllSubClasses(ZELRV_Repository *repository, const char *class_
 
 int32_t ZELEx_CreateClass(ZELRV_Repository *repository, const char *class_name, const PropertyStruct *clps,
                           const PropertyStruct *ilps) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_CreateClass");
         return CreateClass(repository, class_name, clps, ilps);
     });

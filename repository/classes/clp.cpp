@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "boundary.h"
 #include "frame/frame.h"
-#include "step_retry.h"
 #include "zelex.h"
 
 using namespace zelex;
@@ -117,12 +115,12 @@ int32_t SetCLPValue(ZELRV_Repository *repository, const char *class_name, const 
     // it through a one-record value list.  Only the select and the update are
     // repeated on an SQL error.
     QueryResources res;
-    int32_t rc = RetryStepLoop(res, [&]() -> StepResult {
+    int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
         int32_t step = ZELRV_ClassPropertyDefList_Select(repository, class_name, property_name, &res.clp_list);
         if (step != ZELRV_RC_OK) {
             if (step != ZELRV_RC_DATABASE)
                 TraceMessage("Unable to select class level property definitions - rc = %d", step);
-            return Retryable(step);
+            return step;
         }
         TraceMessage("Issued the select");
         ClassPropertyRecord record = FreshRecord();
@@ -131,15 +129,22 @@ int32_t SetCLPValue(ZELRV_Repository *repository, const char *class_name, const 
             TraceMessage("Unable to get current definition for property <%s> - rc = %d", TraceText(property_name),
                          step);
         ZELRV_ClassPropertyList_Free(&res.clp_list);
-        if (step != ZELRV_RC_OK) return Final(step);
+        if (step != ZELRV_RC_OK) {
+            final = true;
+            return step;
+        }
 
         step = ZELEx_StringToZELData(value, &record.value, record.type, record.length);
-        if (step != ZELRV_RC_OK) return Final(step);
+        if (step != ZELRV_RC_OK) {
+            final = true;
+            return step;
+        }
 
         step = ZELRV_ClassPropertyList_Allocate(&res.clp_list, 1);
         if (step != ZELRV_RC_OK) {
             TraceMessage("Unable to allocate class level property list - rc = %d\n", step);
-            return Final(step);
+            final = true;
+            return step;
         }
         TraceMessage("Allocated class level property list");
         step = ZELRV_ClassPropertyList_Add(res.clp_list, &record);
@@ -147,14 +152,15 @@ int32_t SetCLPValue(ZELRV_Repository *repository, const char *class_name, const 
             // An update without the entry would report success for a value
             // that was never stored.
             TraceMessage("Unable to add to class level property list - rc = %d", step);
-            return Final(step);
+            final = true;
+            return step;
         }
         TraceMessage("Added entry to class level property list");
         step = ZELRV_ClassPropertyList_Update(repository, class_name, res.clp_list);
         if (step != ZELRV_RC_OK && step != ZELRV_RC_DATABASE)
             TraceMessage("Unable to update class level property list - rc = %d", step);
         if (step != ZELRV_RC_DATABASE) ZELRV_ClassPropertyList_Free(&res.clp_list);
-        return Retryable(step);
+        return step;
     });
     res.Release();
     TraceMessage("End, rc = %d", rc);
@@ -270,7 +276,7 @@ int32_t CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, 
 }  // namespace
 
 int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_ReturnCLPs");
         TraceMessage("Start...");
         return ReturnCLPs(repository, class_name, list, count);
@@ -279,7 +285,7 @@ int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, c
 
 int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
                           char *value, int32_t length) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_GetCLPValue");
         TraceMessage("Start...");
         return GetCLPValue(repository, class_name, property_name, value, length);
@@ -288,7 +294,7 @@ int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, 
 
 int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
                           const char *value) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_SetCLPValue");
         TraceMessage("Start...");
         return SetCLPValue(repository, class_name, property_name, value);
@@ -297,7 +303,7 @@ int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *class_name, 
 
 int32_t ZELEx_CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, const char *class_name,
                         char *super_class_name, const PropertyStruct *properties, int32_t count) {
-    return CatchAll([&] {
+    return Guarded([&] {
         SetOperationName("ZELEx_CreateCLP");
         TraceMessage("Start...");
         return CreateCLP(list, repository, class_name, super_class_name, properties, count);

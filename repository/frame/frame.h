@@ -8,6 +8,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "moxrvapi.h"
 
@@ -115,6 +118,56 @@ int32_t RetryLoop(QueryResources &res, Attempt &&attempt) {
         res.Release();
     }
     return rc;
+}
+
+// The retry loop for attempts of several steps of which only one (the
+// select, update, create or delete) may be repeated: allocating and
+// building criteria and lists end the operation, even with a 29.
+// `attempt(final)` returns a code and sets `final` to true for a code that
+// ends the loop as it is (no SQL-error trace line, no further attempt).
+template <class Attempt>
+int32_t RetryLoopWithFinal(QueryResources &res, Attempt &&attempt) {
+    bool final = false;
+    int32_t final_rc = 0;
+    int32_t rc = RetryLoop(res, [&]() -> int32_t {
+        const int32_t code = attempt(final);
+        if (!final) return code;
+        final_rc = code;
+        return 0;  // anything but 29 ends the loop
+    });
+    return final ? final_rc : rc;
+}
+
+// ---- The C boundary -----------------------------------------------------------
+
+// Runs the body of an exported function; nothing thrown crosses the C
+// boundary: an allocation failure gives `on_no_memory`, anything else
+// `on_error`.
+template <class Body>
+auto Guarded(Body &&body, decltype(body()) on_no_memory, decltype(body()) on_error) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        return on_no_memory;
+    } catch (...) {
+        return on_error;
+    }
+}
+
+// As above for functions that return a code: 18 on allocation failure, 3
+// for anything else.
+template <class Body>
+int32_t Guarded(Body &&body) noexcept {
+    return Guarded(std::forward<Body>(body), int32_t{18}, int32_t{3});
+}
+
+// A caller's text for a "%s" trace argument: "(null)" for a null pointer.
+inline const char *TraceText(const char *text) { return text != nullptr ? text : "(null)"; }
+
+// Precision for tracing a caller's buffer of `size` bytes with "%.*s": the
+// trace never reads past the buffer, terminated or not.
+inline int TracePrecision(const char *buffer, std::size_t size) {
+    return buffer != nullptr ? static_cast<int>(strnlen(buffer, size)) : 0;
 }
 
 }  // namespace zelex

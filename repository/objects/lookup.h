@@ -1,7 +1,6 @@
 // lookup.h - internal services of the object operations, shared with the
-// property operations and the adapters: the sized name lookup, the attempt
-// loop for steps that must not be repeated, the linear list builder and the
-// exception barrier of the exported functions.
+// property operations and the adapters: the sized name lookup and the
+// linear list builder.
 #ifndef ZELEX_OBJECTS_LOOKUP_H
 #define ZELEX_OBJECTS_LOOKUP_H
 
@@ -21,23 +20,6 @@ namespace zelex {
 // does not fit.  Traces as ZELEx_GetNameByUuid.
 int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
                           char *name, std::size_t size);
-
-// The SQL-error retry loop for attempts whose early steps (allocating and
-// building criteria) must end the operation rather than be repeated, even
-// when they return 29.  `attempt(final)` returns a code; it sets `final`
-// to true for a code that ends the loop as it is.
-template <class Attempt>
-int32_t RetryLoopWithFinal(QueryResources &res, Attempt &&attempt) {
-    bool final = false;
-    int32_t final_rc = 0;
-    int32_t rc = RetryLoop(res, [&]() -> int32_t {
-        const int32_t code = attempt(final);
-        if (!final) return code;
-        final_rc = code;
-        return 0;  // anything but 29 ends the loop
-    });
-    return final ? final_rc : rc;
-}
 
 // Builds a comma-separated list in a caller's buffer as AppendToList does,
 // but remembers where the list ends, so that appending many items is linear
@@ -65,25 +47,6 @@ private:
     char *list_;
     char *end_;
 };
-
-// Runs the body of an exported function; nothing thrown crosses the C
-// boundary: an allocation failure gives `on_no_memory`, anything else
-// `on_error`.
-template <class Body>
-auto Guarded(Body &&body, decltype(body()) on_no_memory, decltype(body()) on_error) noexcept -> decltype(body()) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return on_no_memory;
-    } catch (...) {
-        return on_error;
-    }
-}
-
-template <class Body>
-int32_t Guarded(Body &&body) noexcept {
-    return Guarded(std::forward<Body>(body), int32_t{ZELEX_RC_NO_MEMORY}, int32_t{ZELEX_RC_UNKNOWN});
-}
 
 }  // namespace zelex
 
