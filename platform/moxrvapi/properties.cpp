@@ -96,10 +96,12 @@ int32_t GetByName(List *list, const char *name, Record *record) {
     return ZELRV_RC_NO_MATCH;
 }
 
+// `past_end` is the code for an index outside the list: 15 for CLP
+// definitions, 16 for ILP definitions.
 template <class List, class Record>
-int32_t GetByIndex(List *list, int32_t index, Record *record) {
+int32_t GetByIndex(List *list, int32_t index, Record *record, int32_t past_end) {
     if (!Valid(list) || record == nullptr) return ZELRV_RC_INVALID_POINTER;
-    if (index < 0 || static_cast<size_t>(index) >= list->records.size()) return ZELRV_RC_END_OF_DATA;
+    if (index < 0 || static_cast<size_t>(index) >= list->records.size()) return past_end;
     *record = list->records[static_cast<size_t>(index)];
     return ZELRV_RC_OK;
 }
@@ -197,7 +199,7 @@ int32_t ClassPropertyDef_Get(ZELRV_ClassPropertyList *list, const char *name, Cl
 }
 
 int32_t ClassPropertyDefList_GetNext(ZELRV_ClassPropertyList *list, int32_t index, ClassPropertyRecord *record) {
-    return GetByIndex(list, index, record);
+    return GetByIndex(list, index, record, ZELRV_RC_END_OF_DATA);
 }
 
 // ---- Instance-level property definitions --------------------------------------------
@@ -291,7 +293,7 @@ int32_t InstancePropertyDef_Get(ZELRV_InstancePropertyList *list, const char *na
 
 int32_t InstancePropertyDefList_GetNext(ZELRV_InstancePropertyList *list, int32_t index,
                                         InstancePropertyRecord *record) {
-    return GetByIndex(list, index, record);
+    return GetByIndex(list, index, record, ZELRV_RC_NO_MATCH);
 }
 
 }  // namespace moxrv

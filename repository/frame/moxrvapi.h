@@ -337,10 +337,12 @@ ZELRV_API int32_t ZELRV_InstancePropertyList_Update(ZELRV_Repository *repository
  * none matched. */
 ZELRV_API int32_t ZELRV_InstancePropertyDefList_Select(ZELRV_Repository *repository, const char *class_name,
                                                        const char *names, ZELRV_InstancePropertyList **list);
-/* 16 when the list holds no definition of that name. */
+/* Fills `record` with the definition named `name`; 16 when the list holds
+ * none. */
 ZELRV_API int32_t ZELRV_InstancePropertyDef_Get(ZELRV_InstancePropertyList *list, const char *name,
                                                 InstancePropertyRecord *record, int32_t reserved);
-/* 15 past the end. */
+/* Fills `record` with the definition at `index` (0-based); 16 past the end
+ * (unlike ZELRV_ClassPropertyDefList_GetNext, which gives 15). */
 ZELRV_API int32_t ZELRV_InstancePropertyDefList_GetNext(ZELRV_InstancePropertyList *list, int32_t index,
                                                         InstancePropertyRecord *record);
 

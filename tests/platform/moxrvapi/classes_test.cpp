@@ -251,6 +251,31 @@ TEST_F(ClassesTest, ClpDefinitionsAndValues) {
     ZELRV_ClassPropertyList_Free(&defs);
 }
 
+// Past the end, CLP definitions give 15 and ILP definitions 16; a missing
+// name gives 16 for both.
+TEST_F(ClassesTest, DefinitionListsPastTheEnd) {
+    ZELRV_ClassPropertyList *clps = nullptr;
+    ZELRV_InstancePropertyList *ilps = nullptr;
+    ASSERT_EQ(0, ZELRV_ClassPropertyDefList_Select(repo_, "Router", "vendor,max_ports", &clps));
+    ASSERT_EQ(0, ZELRV_InstancePropertyDefList_Select(repo_, "Router", "name,routing", &ilps));
+    ClassPropertyRecord c{};
+    InstancePropertyRecord i{};
+    for (int32_t index : {0, 1}) {
+        EXPECT_EQ(0, ZELRV_ClassPropertyDefList_GetNext(clps, index, &c)) << index;
+        EXPECT_EQ(0, ZELRV_InstancePropertyDefList_GetNext(ilps, index, &i)) << index;
+    }
+    EXPECT_STREQ("routing", i.name);
+    for (int32_t index : {2, 3, -1}) {
+        EXPECT_EQ(ZELRV_RC_END_OF_DATA, ZELRV_ClassPropertyDefList_GetNext(clps, index, &c)) << index;
+        EXPECT_EQ(ZELRV_RC_NO_MATCH, ZELRV_InstancePropertyDefList_GetNext(ilps, index, &i)) << index;
+    }
+    EXPECT_STREQ("routing", i.name);  // a failed read leaves the record alone
+    EXPECT_EQ(ZELRV_RC_NO_MATCH, ZELRV_ClassPropertyDef_Get(clps, "routing", &c, 0));
+    EXPECT_EQ(ZELRV_RC_NO_MATCH, ZELRV_InstancePropertyDef_Get(ilps, "vendor", &i, 0));
+    ZELRV_ClassPropertyList_Free(&clps);
+    ZELRV_InstancePropertyList_Free(&ilps);
+}
+
 TEST_F(ClassesTest, ClpUpdateErrors) {
     struct Case {
         const char *what;
