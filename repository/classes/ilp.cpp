@@ -119,7 +119,9 @@ int32_t UpdateILPValue(ZELRV_Repository *repository, const char *class_name, con
     int32_t rc = RetryLoop(res, [&] {
         return ZELRV_InstancePropertyDefList_Select(repository, class_name, property_name, &res.ilp_list);
     });
-    if (rc != 0) {
+    if (rc == ZELRV_RC_DATABASE) {
+        // every attempt hit a database error; each one has been traced
+    } else if (rc != 0) {
         TraceMessage("Unable to select instance level property definitions - rc = %d", rc);
     } else {
         TraceMessage("Issued the select");
@@ -190,7 +192,8 @@ int32_t GetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, 
         property_count = 0;
         code = ZELRV_ObjectList_Select(repository, class_name, res.object_criteria, property_name, 10,
                                        &res.object_list, &object_count, 0, &property_count);
-        TraceMessage("We have %d objects, %d properties, rc = %d", object_count, property_count, code);
+        // Only a select that succeeded is traced with its counts.
+        if (code == 0) TraceMessage("We have %d objects, %d properties, rc = %d", object_count, property_count, code);
         return code;
     });
     if (returned_early) return rc;

@@ -125,6 +125,7 @@ TEST_F(Trace, SetAndGetValues) {
     char value[16];
     const ZELEx_UUID uuid = Uuid(1);
     ZELEx_GetILPValueByUuid(repository(), "Device", &uuid, "l_long", value, 15);
+    ZELEx_GetILPValueByUuid(repository(), "Device", &uuid, "undefined", value, 15);
     const std::vector<std::string> set_start = {"Start...", "Class:<Device>, property:<l_long>, new value <12>",
                                                 "Issued the select", "Allocate ok",
                                                 "ZELRV_ObjectCriteria_Add successful"};
@@ -144,7 +145,11 @@ TEST_F(Trace, SetAndGetValues) {
                               "RetCode from ZELRV_ObjectProperty_GetByName = 0"}),
                     Prefixed("ZELEx_ZELDataToString", {"Started...", "End, rc = 0",
                                                        "Value returned for property <l_long> is <12>",
-                                                       "End, rc = 0"})}),
+                                                       "End, rc = 0"}),
+                    // a select that fails is not followed by the counts line
+                    Prefixed("ZELEx_GetILPValue",
+                             {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
+                              "About to add ILPName <undefined>", "End, rc = 40"})}),
               tail.Lines());
 }
 
@@ -189,6 +194,27 @@ TEST_F(Trace, RetriesTraceEveryDatabaseError) {
     EXPECT_EQ(Prefixed("ZELEx_GetUuidByClassAndName",
                        Join({{"Start...", "Object name:<one> Class name:<Device>"}, attempt, attempt,
                              {"End, rc = 29"}})),
+              tail.Lines());
+}
+
+// A database error that lasts through every attempt is traced once per
+// attempt and by nothing else: no failure line of the step, no counts.
+TEST_F(Trace, PersistentDatabaseErrorsOfValuesAndDefaults) {
+    if (RanInChild()) return;
+    ZELEx_SetSQLErrorRetries(1);
+    TraceTail tail;
+    ZELRV_Test_InjectFault("ZELRV_InstancePropertyDefList_Select", 1, ZELRV_RC_DATABASE);
+    EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_UpdateILPValue(repository(), "Device", "l_long", "8"));
+    ZELRV_Test_InjectFault("ZELRV_ObjectList_Select", 1, ZELRV_RC_DATABASE);
+    char value[16];
+    const ZELEx_UUID uuid = Uuid(1);
+    EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_GetILPValueByUuid(repository(), "Device", &uuid, "l_long", value, 15));
+    EXPECT_EQ(Join({Prefixed("ZELEx_UpdateILPValue",
+                             {"Started..", "Class:<Device>, property:<l_long>, new value <8>",
+                              "SQL Error Encountered...", "End, rc = 29"}),
+                    Prefixed("ZELEx_GetILPValue",
+                             {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
+                              "About to add ILPName <l_long>", "SQL Error Encountered...", "End, rc = 29"})}),
               tail.Lines());
 }
 
