@@ -256,7 +256,8 @@ ZELEX_API int32_t ZELEx_GetILPDataType(ZELRV_Repository *repository, const char 
 /*
  * Finds the object named `object_name` of `class_name` (that class only) and
  * copies its 16-byte UUID into *uuid.  Returns 0; 8 when no object or more
- * than one has that name (*uuid untouched); or the repository's code.
+ * than one has that name (*uuid untouched); 11 for a NULL `uuid`; or the
+ * repository's code.
  */
 ZELEX_API int32_t ZELEx_GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_name,
                                               const char *object_name, ZELEx_UUID *uuid);
@@ -266,7 +267,7 @@ ZELEX_API int32_t ZELEx_GetUuidByClassAndName(ZELRV_Repository *repository, cons
  * its terminator, into `name`, which must hold ZELEX_OBJECT_NAME_SIZE bytes.
  * Returns 0; 3 when no object or more than one has that UUID; 26 when the
  * name is longer than ZELEX_OBJECT_NAME_SIZE - 1 characters (`name` is then
- * empty); or the repository's code.
+ * empty); 11 for a NULL `name`; or the repository's code.
  */
 ZELEX_API int32_t ZELEx_GetNameByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
                                       char *name);

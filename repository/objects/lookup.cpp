@@ -21,6 +21,10 @@ int32_t GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_na
     SetOperationName("ZELEx_GetUuidByClassAndName");
     TraceMessage("Start...");
     TraceMessage("Object name:<%s> Class name:<%s>", object_name, class_name);
+    if (uuid == nullptr) {
+        TraceMessage("End, rc = %d", ZELEX_RC_INVALID_POINTER);
+        return ZELEX_RC_INVALID_POINTER;
+    }
 
     QueryResources res;
     int32_t object_count = 0;
@@ -64,7 +68,7 @@ int32_t GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_na
                 if (rc != 0 || value == nullptr) {
                     TraceMessage("Error getting object details\n");
                     if (rc == 0) rc = ZELEX_RC_UNKNOWN;
-                } else if (uuid != nullptr) {
+                } else {
                     std::memcpy(uuid->bytes, value->data, sizeof uuid->bytes);
                 }
             }
@@ -176,6 +180,10 @@ int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, 
                           std::size_t size) {
     SetOperationName("ZELEx_GetNameByUuid");
     TraceMessage("Start...");
+    if (name == nullptr) {
+        TraceMessage("End, rc = %d", ZELEX_RC_INVALID_POINTER);
+        return ZELEX_RC_INVALID_POINTER;
+    }
 
     QueryResources res;
     int32_t object_count = 0;
@@ -217,13 +225,11 @@ int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, 
                 if (rc != 0 || value == nullptr) {
                     if (rc == 0) rc = ZELEX_RC_UNKNOWN;
                     TraceMessage("Error getting object details - %d\n", rc);
-                } else if (name == nullptr || size == 0) {
-                    rc = ZELEX_RC_BUFFER_TOO_SMALL;
                 } else if (length < 0 || static_cast<std::size_t>(length) >= size ||
                            static_cast<std::size_t>(length) > sizeof value->data) {
                     // Refused rather than cut: a cut name would name another object.
                     TraceMessage("Object name of %d characters does not fit a buffer of %zu bytes", length, size);
-                    name[0] = '\0';
+                    if (size > 0) name[0] = '\0';
                     rc = ZELEX_RC_BUFFER_TOO_SMALL;
                 } else {
                     std::memcpy(name, value->data, static_cast<std::size_t>(length));

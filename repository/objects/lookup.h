@@ -17,7 +17,7 @@ namespace zelex {
 
 // ZELEx_GetNameByUuid into a buffer of `size` bytes: the whole name and its
 // terminator, or 26 ("Buffer too small") and an empty buffer when the name
-// does not fit.  Traces as ZELEx_GetNameByUuid.
+// does not fit; 11 for a null `name`.  Traces as ZELEx_GetNameByUuid.
 int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
                           char *name, std::size_t size);
 

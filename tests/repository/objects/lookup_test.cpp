@@ -117,6 +117,13 @@ TEST_F(Lookup, UnknownClass) {
     EXPECT_EQ(ZELEX_RC_INVALID_CLASS, ZELEx_GetNameByUuid(repository(), Uuid(1), "Nowhere", name));
 }
 
+TEST_F(Lookup, NullOutputsAreRefused) {
+    ZELRV_Test_ClearFaults();
+    EXPECT_EQ(ZELEX_RC_INVALID_POINTER, ZELEx_GetUuidByClassAndName(repository(), "Device", "one", nullptr));
+    EXPECT_EQ(ZELEX_RC_INVALID_POINTER, ZELEx_GetNameByUuid(repository(), Uuid(1), "Device", nullptr));
+    EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ObjectList_Select")) << "refused before any select";
+}
+
 // ---- ZELEx_BuildObjectStructure -------------------------------------------
 
 std::vector<std::string> Names(const PropertyStruct *list) {
