@@ -174,6 +174,26 @@ TEST_F(Ilp, ReturnILPs) {
     EXPECT_STREQ("", list);
 }
 
+// The definitions end with 15 or 16 past the last one, depending on the
+// store's version: both end a complete list; any other code is a failure.
+TEST_F(Ilp, ReturnILPsEndsAtEitherEndCode) {
+    const struct {
+        int32_t past_end;
+        int32_t rc;
+    } cases[] = {{ZELRV_RC_END_OF_DATA, 0}, {ZELRV_RC_NO_MATCH, 0}, {ZELRV_RC_NO_SELECT, ZELRV_RC_NO_SELECT}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.past_end);
+        ZELRV_Test_ClearFaults();
+        ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_InstancePropertyDefList_GetNext", 1, c.past_end));
+        char list[64] = "old";
+        int32_t count = -1;
+        EXPECT_EQ(c.rc, ZELEx_ReturnILPs(repository(), "Other", list, &count));
+        EXPECT_EQ(0, count);
+        EXPECT_STREQ("", list);
+    }
+    ZELRV_Test_ClearFaults();
+}
+
 TEST_F(Ilp, ReturnProperties) {
     char list[1024] = "old";
     int32_t count = -1;
