@@ -181,6 +181,8 @@ int32_t CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, 
     TraceMessage("... called with ClassName=<%s>, super_class_name=<%.*s> and NumberOfClassProperties=%d",
                  TraceText(class_name), TracePrecision(super_class_name, kSuperClassNameSize),
                  super_class_name != nullptr ? super_class_name : "", count);
+    // No failure leaves the caller holding a stale handle.
+    if (list != nullptr) *list = nullptr;
     if (properties == nullptr) {
         std::fputs("Invalid call - must specify at least super_class_name\n", stdout);
         std::fflush(stdout);
@@ -191,7 +193,6 @@ int32_t CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, 
         TraceMessage("End, rc = %d", ZELRV_RC_INVALID_POINTER);
         return ZELRV_RC_INVALID_POINTER;
     }
-    *list = nullptr;
     super_class_name[kSuperClassNameSize - 1] = '\0';
 
     // The superclass name and the comma list of every CLP name.  Neither may

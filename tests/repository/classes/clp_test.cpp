@@ -226,6 +226,7 @@ TEST_F(ClpTest, CreateCLPWithoutPropertiesSaysSoOnStdout) {
     CreateResult r = CreateClp(repository(), Nodes(Nodes::Pairs{}), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid call - must specify at least super_class_name\n");
     EXPECT_EQ(r.rc, 38);
+    EXPECT_FALSE(r.has_list) << "the caller's handle is set to NULL";
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ClassPropertyDefList_Select"));
 }
 
