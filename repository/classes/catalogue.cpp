@@ -79,7 +79,7 @@ int32_t GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
             AppendToList(list, name);
         } while (step == ZELRV_RC_MORE_DATA);
         final = true;
-            return step;
+        return step;
     });
     if (rc == ZELRV_RC_END_OF_DATA) rc = ZELRV_RC_OK;
     res.Release();
