@@ -10,6 +10,7 @@ sub nothing  { return undef }
 sub word     { return 'abc' }
 sub negative { return -5 }
 sub huge     { return 2**40 }
+sub tiny     { return -2**40 }
 
 sub boom    { die "boom\n" }
 sub boom_at { die "boom" }

@@ -74,12 +74,14 @@ inline void WriteFile(const std::string &path, const std::string &text)
     out << text;
 }
 
-// The log with every ctime time stamp line replaced by "<time>".
-inline std::string NormalisedLog(const std::string &path)
+// Log text with every ctime time stamp line replaced by "<time>".
+inline std::string NormaliseStamps(const std::string &log)
 {
     static const std::regex stamp(R"((^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
-    return std::regex_replace(ReadFile(path), stamp, "$1<time>\n");
+    return std::regex_replace(log, stamp, "$1<time>\n");
 }
+
+inline std::string NormalisedLog(const std::string &path) { return NormaliseStamps(ReadFile(path)); }
 
 // The console lines without their time stamps: "<node> <sev> <module> <message>".
 inline std::vector<std::string> ConsoleLines(const std::string &dir)
@@ -200,12 +202,13 @@ inline Env PluginEnv(const std::string &dir, const std::optional<std::string> &s
     return {{"MOXEVT_LOGDIR", dir}, {"MOXOPRPERL", script}, {"COMPUTERNAME", "testnode"}};
 }
 
-// The set-up lines of the current build for a script that parses and runs.
-inline std::string SetUpLines(const std::string &dir, const std::string &script)
+// The set-up lines for a script that parses and runs: those of the current
+// build, or with compat those of the older build.
+inline std::string SetUpLines(const std::string &dir, const std::string &script, bool compat = false)
 {
-    return "Initialising logfile: " + dir + "/TAVIK.LOG\n"
-           "MOXOPRPERL set to : " + script + "\n"
-           "Perl environment succesfully initialized\n"
+    return "Initialising logfile: " + dir + "/TAVIK.LOG\n" +
+           (compat ? "\t\tMOXOPRPERL set to : " : "MOXOPRPERL set to : ") + script + "\n" +
+           (compat ? "\t" : "") + "Perl environment succesfully initialized\n"
            "\tPerl script succesfully parsed\n"
            "\tPerl script ran successfully\n";
 }

@@ -31,10 +31,13 @@ int LineOf(const std::string &path, const std::string &text)
     return 0;
 }
 
-// One expected log line and the lowest debug level that writes it.
+// One expected log line, the lowest debug level that writes it, and whether
+// only the current build writes it (the older build has no lines around the
+// Perl call).
 struct Line {
     int level;
     std::string text;
+    bool current_only = false;
 };
 using Lines = std::vector<Line>;
 
@@ -50,9 +53,10 @@ Lines Args(const std::string &function, const std::string &argument)
     return {{2, "\t\tFunction: " + function}, {2, "\t\tArgument: " + argument}};
 }
 Lines FunctionOnly(const std::string &function) { return {{2, "\t\tFunction: " + function}, {2, "\t\tNo arguments"}}; }
+Lines StackReady() { return {{2, "\t\tStack ready ... calling perl sub", true}}; }
 Lines Called()
 {
-    return {{2, "\t\tStack ready ... calling perl sub"}, {2, "\t\tReturned from perl sub"}, {1, "\t\t Returned: 1 values"}};
+    return StackReady() + Lines{{2, "\t\tReturned from perl sub", true}, {1, "\t\t Returned: 1 values"}};
 }
 Lines Result(int value) { return Called() + Lines{{1, "\t\t Result: " + std::to_string(value)}}; }
 // A report ends in a newline, which leaves an empty line in the log.
@@ -71,6 +75,7 @@ std::vector<ActionCase> ActionCases()
 {
     const std::string undefined_main = "TAVIK_ERROR: Undefined subroutine &main:: called.";
     const std::string undefined_nosuch = "TAVIK_ERROR: Undefined subroutine &main::nosuch called.";
+    const std::string undefined_tab = "TAVIK_ERROR: Undefined subroutine &main::notify\tx called.";
     const std::string died_at = "TAVIK_ERROR: boom at " + kActions + " line " +
                                 std::to_string(LineOf(kActions, "sub boom_at")) + ".";
     // 256-byte buffer: "TAVIK_ERROR: ", 241 bytes of the text, newline, NUL.
@@ -81,6 +86,8 @@ std::vector<ActionCase> ActionCases()
         {"notify", 0, NoArgs() + Result(0), ""},
         {"notify   ", 0, FunctionOnly("notify") + Result(0), ""},
         {"notify  a b  ", 105, Args("notify", "a b  ") + Result(105), ""},
+        // Only a space (code 32) ends the name: a tab is part of it.
+        {"notify\tx", -1, NoArgs() + Called() + Died(undefined_tab), undefined_tab},
         {" notify", -1, Args("", "notify") + Called() + Died(undefined_main), undefined_main},
         {"nosuch", -1, NoArgs() + Called() + Died(undefined_nosuch), undefined_nosuch},
         {"half", 42, NoArgs() + Result(42), ""},
@@ -88,41 +95,58 @@ std::vector<ActionCase> ActionCases()
         {"word", 0, NoArgs() + Result(0), ""},
         {"negative", -5, NoArgs() + Result(-5), ""},
         {"huge", 2147483647, NoArgs() + Result(2147483647), ""},
+        {"tiny", -2147483647 - 1, NoArgs() + Result(-2147483647 - 1), ""},
         {"boom", -1, NoArgs() + Called() + Died("TAVIK_ERROR: boom"), "TAVIK_ERROR: boom"},
         {"boom_at", -1, NoArgs() + Called() + Died(died_at), died_at},
         {"long_death", -1, NoArgs() + Called() + Reported(cut), cut},
-        {"quit", -1,
-         NoArgs() + Lines{{2, "\t\tStack ready ... calling perl sub"}} + Reported(quit), quit},
+        {"quit", -1, NoArgs() + StackReady() + Reported(quit), quit},
     };
 }
 
-std::string ExpectedLog(const std::string &dir, const ActionCase &c, int level)
+// The log up to the end of the action's lines (what must be on disk when
+// PerlExec returns); the unload then adds "Closing ...".
+std::string ExpectedLog(const std::string &dir, const ActionCase &c, bool compat, int level)
 {
-    std::string log = SetUpLines(dir, kActions) + "DebugLevel set to " + std::to_string(level) + "\n";
+    std::string log = SetUpLines(dir, kActions, compat) + "DebugLevel set to " + std::to_string(level) + "\n";
     if (level > 0)
         log += "<time>\n\tParm: " + c.parm + " (len: " + std::to_string(c.parm.size()) + ")\n";
     for (const Line &line : c.lines)
-        if (line.level <= level)
+        if (line.level <= level && !(compat && line.current_only))
             log += line.text + "\n";
-    return log + "Closing ...\n";
+    return log;
 }
 
-class ActionTable : public testing::TestWithParam<int> {};
+struct TableParam {
+    bool compat;
+    int level;
+};
+
+void PrintTo(const TableParam &param, std::ostream *os)
+{
+    *os << (param.compat ? "compat" : "current") << " build, level " << param.level;
+}
+
+class ActionTable : public testing::TestWithParam<TableParam> {};
 
 TEST_P(ActionTable, ResultLogAndConsole)
 {
-    const int level = GetParam();
+    const auto [compat, level] = GetParam();
     for (const ActionCase &c : ActionCases()) {
         SCOPED_TRACE("PerlExec(\"" + c.parm + "\") at level " + std::to_string(level));
         TempDir dir;
         const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [&](std::string &out) {
-            Plugin plugin;
+            Plugin plugin(compat ? kCompatPlugin : kPlugin);
             plugin.DebugLevel(std::to_string(level).c_str());
-            out = std::to_string(plugin.Exec(c.parm.c_str()));
+            out = std::to_string(plugin.Exec(c.parm.c_str())) + "\n";
+            out += ReadFile(dir / "TAVIK.LOG");
         });
         ASSERT_EQ(child.status, 0);
-        EXPECT_EQ(child.out, std::to_string(c.result));
-        EXPECT_EQ(NormalisedLog(dir / "TAVIK.LOG"), ExpectedLog(dir.path(), c, level));
+        const std::size_t newline = child.out.find('\n');
+        ASSERT_NE(newline, std::string::npos);
+        EXPECT_EQ(child.out.substr(0, newline), std::to_string(c.result));
+        const std::string expected = ExpectedLog(dir.path(), c, compat, level);
+        EXPECT_EQ(NormaliseStamps(child.out.substr(newline + 1)), expected) << "before unload";
+        EXPECT_EQ(NormalisedLog(dir / "TAVIK.LOG"), expected + "Closing ...\n");
         const std::vector<std::string> console =
             c.console.empty() ? std::vector<std::string>{}
                               : std::vector<std::string>{"testnode E tavik.dll " + c.console};
@@ -130,7 +154,13 @@ TEST_P(ActionTable, ResultLogAndConsole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DebugLevels, ActionTable, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Builds, ActionTable,
+                         testing::Values(TableParam{false, 0}, TableParam{false, 1}, TableParam{false, 2},
+                                         TableParam{true, 0}, TableParam{true, 1}, TableParam{true, 2}),
+                         [](const testing::TestParamInfo<TableParam> &info) {
+                             return std::string(info.param.compat ? "Compat" : "Current") + "Level" +
+                                    std::to_string(info.param.level);
+                         });
 
 TEST(PerlExec, NextCallWorksAfterDieAndExit)
 {
