@@ -296,20 +296,23 @@ TEST(Load, MoxoprperlUnsetDefaultsToTmpTestPl)
 
 TEST(Load, LogTruncatedAtLoadAndClosingLast)
 {
-    TempDir dir;
-    WriteFile(dir / "TAVIK.LOG", "left over from an earlier run\n");
-    const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &) {
-        Plugin plugin;
-        plugin.DebugLevel("3");
-        plugin.Exec("notify");
-    });
-    ASSERT_EQ(child.status, 0);
-    const std::string log = NormalisedLog(dir / "TAVIK.LOG");
-    EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() + "/TAVIK.LOG\n", 0), 0u) << log;
-    EXPECT_EQ(log.find("left over"), std::string::npos);
-    const std::string tail = "<time>\n\tDll entry, Proces Detach\nClosing ...\n";
-    ASSERT_GE(log.size(), tail.size());
-    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    for (const char *plugin_path : {kPlugin, kCompatPlugin}) {
+        SCOPED_TRACE(plugin_path);
+        TempDir dir;
+        WriteFile(dir / "TAVIK.LOG", "left over from an earlier run\n");
+        const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [&](std::string &) {
+            Plugin plugin(plugin_path);
+            plugin.DebugLevel("3");
+            plugin.Exec("notify");
+        });
+        ASSERT_EQ(child.status, 0);
+        const std::string log = NormalisedLog(dir / "TAVIK.LOG");
+        EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() + "/TAVIK.LOG\n", 0), 0u) << log;
+        EXPECT_EQ(log.find("left over"), std::string::npos);
+        const std::string tail = "\t\t Result: 0\n<time>\n\tDll entry, Proces Detach\nClosing ...\n";
+        ASSERT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    }
 }
 
 TEST(DebugLevel, TextsAndGates)
