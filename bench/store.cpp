@@ -8,6 +8,10 @@
 //   Lookup/ByUuid/N       the same by the criterion "uuid"
 //   Create/Plain, Create/Store   one object per call, committed
 //   EnumerateNames        names of the 100,000 objects of a class
+//   ClassNames/BySuper    ClassNameList_Select of the direct subclasses of one
+//                         class of a 1,000-class tree (ten per class) + GetNext
+//                         of every name + frees
+//   ClassNames/ByName     the same selecting one class by its name
 //
 // N is the number of objects in the class (10,000 and 1,000,000).  The
 // repositories are built once per run in a temporary folder.
@@ -235,8 +239,72 @@ void EnumerateNames(benchmark::State &state) {
     }
 }
 
+// A repository holding a tree of 1,000 classes, ten subclasses per class.
+struct ClassTree {
+    static constexpr int kClasses = 1000;
+    std::string dir;
+    ZELRV_Kernel *kernel = nullptr;
+    ZELRV_Repository *repo = nullptr;
+
+    static ClassTree &Get() {
+        static ClassTree tree;
+        return tree;
+    }
+    static std::string Name(int64_t i) { return "T" + std::to_string(i); }
+    ~ClassTree() {
+        ZELRV_Repository_Disconnect(&repo);
+        ZELRV_Kernel_Stop(&kernel);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+private:
+    ClassTree() {
+        char tmpl[] = "/tmp/bench-classes-XXXXXX";
+        dir = mkdtemp(tmpl);
+        std::string path = dir + "/tree.zrep";
+        std::string schema = "class T0 : ManagedObject\nend\n";
+        for (int i = 1; i < kClasses; ++i) schema += "class " + Name(i) + " : " + Name((i - 1) / 10) + "\nend\n";
+        char error[256];
+        if (ZELRV_Repository_Create(path.c_str()) != 0 || ZELRV_Kernel_Start("bench", &kernel, 0) != 0 ||
+            ZELRV_Repository_Connect(kernel, path.c_str(), &repo, nullptr, nullptr) != 0 ||
+            ZELRV_Schema_LoadText(repo, schema.c_str(), error, sizeof error) != 0)
+            std::abort();
+    }
+};
+
+void ClassNames(benchmark::State &state, bool by_super) {
+    ClassTree &tree = ClassTree::Get();
+    Pick pick;
+    char name[ZELRV_NAME_BUFFER_SIZE];
+    int64_t names = 0;
+    for (auto _ : state) {
+        // Classes 0..98 have ten subclasses each.
+        std::string cls = ClassTree::Name(by_super ? pick(99) : pick(ClassTree::kClasses));
+        ZELRV_ClassCriteria *crit = nullptr;
+        ZELRV_ClassCriteria_Allocate(&crit);
+        ZELRV_ClassCriteria_Set(crit, by_super ? 0 : 1, by_super ? nullptr : cls.c_str(), by_super ? 1 : 0,
+                                by_super ? cls.c_str() : nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr);
+        ZELRV_ClassNameList *list = nullptr;
+        if (ZELRV_ClassNameList_Select(tree.repo, crit, &list, 0) != 0) state.SkipWithError("select failed");
+        int32_t rc = ZELRV_RC_MORE_DATA;
+        while (rc == ZELRV_RC_MORE_DATA) {
+            rc = ZELRV_ClassNameList_GetNext(list, name);
+            ++names;
+        }
+        ZELRV_ClassNameList_Free(&list);
+        ZELRV_ClassCriteria_Free(&crit);
+    }
+    benchmark::DoNotOptimize(names);
+}
+
+void ClassNames_BySuper(benchmark::State &state) { ClassNames(state, true); }
+void ClassNames_ByName(benchmark::State &state) { ClassNames(state, false); }
+
 }  // namespace
 
+BENCHMARK(ClassNames_BySuper);
+BENCHMARK(ClassNames_ByName);
 BENCHMARK(Lookup_Plain)->Arg(10000)->Arg(1000000);
 BENCHMARK(Lookup_ByName)->Arg(10000)->Arg(1000000);
 BENCHMARK(Lookup_ByNameUuidOnly)->Arg(10000)->Arg(1000000);

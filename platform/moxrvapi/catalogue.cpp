@@ -16,12 +16,21 @@ const char *const kCatalogueDdl =
     "CREATE TABLE class(id INTEGER PRIMARY KEY, name TEXT NOT NULL, super_id INTEGER,"
     " flags INTEGER NOT NULL DEFAULT 0);"
     "CREATE UNIQUE INDEX class_name ON class(name COLLATE NOCASE);"
-    "CREATE INDEX class_super ON class(super_id);"
+    "CREATE INDEX class_subclasses ON class(super_id, name);"
     "CREATE TABLE class_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
     " type INTEGER NOT NULL, length INTEGER NOT NULL, value, PRIMARY KEY(class_id, seq)) WITHOUT ROWID;"
     "CREATE TABLE instance_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
     " type INTEGER NOT NULL, length INTEGER NOT NULL, default_value, required INTEGER NOT NULL DEFAULT 0,"
     " PRIMARY KEY(class_id, seq)) WITHOUT ROWID;";
+
+// Indexes that repositories made by earlier builds of this version lack:
+// created on connect when the file can be written (see AddMissingIndexes).
+// class_subclasses answers "the subclasses of X in name order" from the
+// index alone; the older class_super (super_id only) is dropped with it.
+const char *const kMissingIndexCheck =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'class_subclasses'";
+const char *const kMissingIndexDdl =
+    "CREATE INDEX IF NOT EXISTS class_subclasses ON class(super_id, name); DROP INDEX IF EXISTS class_super";
 
 // Properties whose lookups are index-backed wherever a class has them.
 const char *const kIndexedProperties[] = {"name", "uuid", "parent_uuid", "child_uuid", "source_uuid", "dest_uuid"};
@@ -225,6 +234,30 @@ int32_t CheckRepository(Database &db) {
         db.SetError("unknown repository version " + std::to_string(version), 0);
         return ZELRV_RC_VERSION;
     }
+    return ZELRV_RC_OK;
+}
+
+int32_t AddMissingIndexes(Database &db) {
+    int32_t rc = ZELRV_RC_OK;
+    {
+        Statement s = db.Prepare(kMissingIndexCheck, &rc);
+        if (!s) return rc;
+        StepResult r = s.Step();
+        if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        if (s.Int(0) > 0) return ZELRV_RC_OK;
+    }
+    if (db.ReadOnly()) return ZELRV_RC_OK;
+    // Only a speed-up: a file that cannot take it now (busy, read-only
+    // folder, ...) is used as it is and tried again at the next connect.
+    rc = db.Begin();
+    if (rc == ZELRV_RC_OK) {
+        rc = db.Exec(kMissingIndexDdl);
+        if (rc == ZELRV_RC_OK)
+            rc = db.Commit();
+        else
+            db.Rollback();
+    }
+    if (rc != ZELRV_RC_OK) db.SetError("", 0);
     return ZELRV_RC_OK;
 }
 

@@ -4,7 +4,9 @@
 //
 // Tables of a repository (see docs/store.md):
 //   repository_info(key, value)            format, version, catalogue generation
-//   class(id, name, super_id, flags)        one row per class
+//   class(id, name, super_id, flags)        one row per class; indexes on the
+//                                           name (ignoring case) and on
+//                                           (super_id, name)
 //   class_property(class_id, seq, name, type, length, value)
 //   instance_property(class_id, seq, name, type, length, default_value, required)
 //   "obj_<Class>"(one typed column per ILP)  the objects of one class
@@ -108,6 +110,12 @@ int32_t BumpGeneration(Database &db);
 // Writes a class: its row, CLP and ILP rows, object table and indexes.
 // Must run inside a transaction.  Stores the new id in *id.
 int32_t WriteClass(Database &db, const NewClass &c, int64_t *id);
+
+// Adds the catalogue indexes that files made by earlier builds of this
+// version lack, when the connection can write (otherwise, or when the
+// file is busy, the file is used as it is: they only speed up lookups).
+// Returns 0, or a database code when the catalogue cannot be read.
+int32_t AddMissingIndexes(Database &db);
 
 // Makes the repository file `path` with its system catalogue.
 int32_t CreateRepository(const char *path);

@@ -50,7 +50,7 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
     }
     int64_t super_id = 0;
     {
-        Statement s = db.Prepare("SELECT id, flags FROM class WHERE name = ?1", &rc);
+        Statement s = db.Prepare("SELECT id, flags FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1", &rc);
         if (!s) return rc;
         s.BindText(1, super_name.data(), static_cast<int>(super_name.size()));
         StepResult r = s.Step();
@@ -222,10 +222,17 @@ int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *
     bool by_super = criteria != nullptr && criteria->use_super;
     Database &db = *repository->db;
     int32_t rc = ZELRV_RC_OK;
-    Statement s = db.Prepare("SELECT c.name FROM class c LEFT JOIN class s ON s.id = c.super_id"
-                             " WHERE (?1 IS NULL OR c.name = ?1) AND (?2 IS NULL OR s.name = ?2)"
-                             " ORDER BY c.name",
-                             &rc);
+    // One statement per combination, so that each is answered from an
+    // index: a name through class_name, a superclass through class_super.
+    // class_name ignores case, so an exact name is also compared as bytes.
+    static const char *const kSelect[2][2] = {
+        {"SELECT name FROM class ORDER BY name",
+         "SELECT name FROM class WHERE super_id ="
+         " (SELECT id FROM class WHERE name = ?2 COLLATE NOCASE AND name = ?2) ORDER BY name"},
+        {"SELECT name FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1",
+         "SELECT name FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1 AND super_id ="
+         " (SELECT id FROM class WHERE name = ?2 COLLATE NOCASE AND name = ?2)"}};
+    Statement s = db.Prepare(kSelect[by_name][by_super], &rc);
     if (!s) return rc;
     if (by_name) s.BindText(1, criteria->name.data(), static_cast<int>(criteria->name.size()));
     if (by_super) s.BindText(2, criteria->super.data(), static_cast<int>(criteria->super.size()));

@@ -109,6 +109,19 @@ int32_t Database::Open(const std::string &path, std::unique_ptr<Database> &out, 
     return ZELRV_RC_OK;
 }
 
+int32_t Database::CheckReadable() {
+    int native = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (native == SQLITE_OK) return ZELRV_RC_OK;
+    int32_t rc = Fail(native);
+    switch (native & 0xff) {
+    case SQLITE_READONLY:  // e.g. SQLITE_READONLY_DIRECTORY: no -wal/-shm can be made
+    case SQLITE_PERM:
+        return ZELRV_RC_SYSTEM_ERROR;
+    default:
+        return rc == ZELRV_RC_OPERATION_FAILED ? ZELRV_RC_INVALID_REPOSITORY : rc;
+    }
+}
+
 Statement Database::Prepare(std::string_view sql, int32_t *rc) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {

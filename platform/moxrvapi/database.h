@@ -74,6 +74,12 @@ public:
     static int32_t Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error,
                         int &native);
 
+    // Reads the file's first page (opening the WAL side files beside it).
+    // Returns 0; 7 when it is not a database or corrupt; 54 when the
+    // engine may not use the file's folder (a read-only folder, where the
+    // side files cannot be made) or the system fails; 29 busy; 18.
+    int32_t CheckReadable();
+
     // A statement for `sql` from the connection's cache (prepared on first
     // use).  On failure returns an empty Statement and *rc holds the code.
     Statement Prepare(std::string_view sql, int32_t *rc);

@@ -39,12 +39,15 @@ int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repo
     int native = 0;
     int32_t rc = Database::Open(path, repo->db, error, native);
     if (rc != ZELRV_RC_OK) return rc;
-    rc = CheckRepository(*repo->db);
+    rc = repo->db->CheckReadable();
+    if (rc == ZELRV_RC_OK) rc = CheckRepository(*repo->db);
     if (rc != ZELRV_RC_OK) return rc;
     // Per-connection settings: commits survive a crash of the process
     // (not necessarily a power loss) without a sync per commit; reads go
     // through a memory map and a 16 MiB page cache.
     rc = repo->db->Exec("PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384");
+    if (rc != ZELRV_RC_OK) return rc;
+    rc = AddMissingIndexes(*repo->db);
     if (rc != ZELRV_RC_OK) return rc;
     rc = repo->catalogue.Reload(*repo->db);
     if (rc != ZELRV_RC_OK) return rc;

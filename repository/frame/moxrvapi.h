@@ -212,8 +212,12 @@ ZELRV_API int32_t ZELRV_Kernel_Stop(ZELRV_Kernel **kernel);
  * login texts are kept for a server backend and otherwise unused (either
  * may be NULL).  Returns 0; 5 for a NULL kernel; 11 for a NULL address; 7
  * when the file is missing, unreadable, corrupt or not a repository; 56 for
- * a repository of an unknown format version; 29 when busy.  A read-only
- * file connects; its changes then fail with 44. */
+ * a repository of an unknown format version; 54 when the file lies in a
+ * folder this process may not write (the database engine keeps two side
+ * files beside the repository, "<name>-wal" and "<name>-shm", and cannot
+ * make them there) or the system fails; 29 when busy.  A read-only file in
+ * a writable folder connects; its changes then fail with 44.  Nothing is
+ * written to a file that fails to connect. */
 ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *name,
                                            ZELRV_Repository **repository,
                                            const char *login1, const char *login2);

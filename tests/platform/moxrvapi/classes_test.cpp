@@ -119,17 +119,34 @@ TEST_F(ClassesTest, RecordsKeepTheirDocumentedLayout) {
 }
 
 TEST_F(ClassesTest, ClassCriteriaSelectByNameAndDirectSuperclass) {
-    EXPECT_EQ((std::vector<std::string>{"Router", "Switch"}), ClassNames(0, nullptr, 1, "Device"));
-    EXPECT_EQ((std::vector<std::string>{"Router"}), ClassNames(1, "Router", 1, "Device"));
-    EXPECT_EQ((std::vector<std::string>{"Device"}), ClassNames(0, nullptr, 1, "ManagedObject"));
-    std::vector<std::string> all = ClassNames(0, nullptr, 0, nullptr);
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char *what;
+        int32_t use_name;
+        const char *name;
+        int32_t use_super;
+        const char *super;
+        Names expected;  // empty: 16
+    } cases[] = {
+        {"subclasses in byte order", 0, nullptr, 1, "Device", Names{"Router", "Switch"}},
+        {"direct subclasses only", 0, nullptr, 1, "ManagedObject", Names{"Device"}},
+        {"a leaf has none", 0, nullptr, 1, "Router", Names{}},
+        {"superclass names are exact", 0, nullptr, 1, "device", Names{}},
+        {"unknown superclass", 0, nullptr, 1, "Nope", Names{}},
+        {"one class", 1, "Router", 0, nullptr, Names{"Router"}},
+        {"class names are exact", 1, "router", 0, nullptr, Names{}},
+        {"name and superclass", 1, "Router", 1, "Device", Names{"Router"}},
+        {"name under another superclass", 1, "Router", 1, "Link", Names{}},
+        {"name under a superclass in other case", 1, "Router", 1, "DEVICE", Names{}},
+    };
+    for (const Case &c : cases) {
+        int32_t rc = -1;
+        EXPECT_EQ(c.expected, ClassNames(c.use_name, c.name, c.use_super, c.super, &rc)) << c.what;
+        EXPECT_EQ(c.expected.empty() ? ZELRV_RC_NO_MATCH : 0, rc) << c.what;
+    }
+    Names all = ClassNames(0, nullptr, 0, nullptr);
     EXPECT_EQ(7u, all.size());  // four system classes and three of the schema
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
-    int32_t rc = 0;
-    EXPECT_TRUE(ClassNames(1, "router", 0, nullptr, &rc).empty());  // names are exact
-    EXPECT_EQ(ZELRV_RC_NO_MATCH, rc);
-    EXPECT_TRUE(ClassNames(1, "Router", 1, "Link", &rc).empty());
-    EXPECT_EQ(ZELRV_RC_NO_MATCH, rc);
 
     ZELRV_ClassCriteria *crit = nullptr;
     ZELRV_ClassCriteria_Allocate(&crit);
@@ -183,6 +200,7 @@ TEST_F(ClassesTest, CreateClassRefusesWithTheFittingCode) {
         {"class exists", "Router", "Device", nullptr, 0, 0, ZELRV_RC_CLASS_EXISTS},
         {"class exists in other case", "ROUTER", "Device", nullptr, 0, 0, ZELRV_RC_CLASS_EXISTS},
         {"superclass unknown", "A", "Nope", nullptr, 0, 0, ZELRV_RC_SUPERCLASS_MISSING},
+        {"superclass in other case", "A", "device", nullptr, 0, 0, ZELRV_RC_SUPERCLASS_MISSING},
         {"superclass empty", "A", "", nullptr, 0, 0, ZELRV_RC_SUPERCLASS_MISSING},
         {"final system class", "A", "StatusName", nullptr, 0, 0, ZELRV_RC_SYSTEM_CLASS},
         {"bad class name", "A-B", "Device", nullptr, 0, 0, ZELRV_RC_INVALID_PROP_NAME},
