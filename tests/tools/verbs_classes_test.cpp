@@ -2,47 +2,21 @@
 // from the sample schema.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "tools/tool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-std::string Quote(const std::string &word) {
-    std::string quoted = "'";
-    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// Runs the zelex tool with `args`; its standard output is returned, its
-// error output discarded.
-ToolRun Zelex(const std::vector<std::string> &args) {
-    std::string command = Quote(ZELEX_TOOL_PATH);
-    for (const std::string &arg : args) command += " " + Quote(arg);
-    command += " 2>/dev/null";
-    ToolRun run{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using tool_test::ToolRun;
+using tool_test::Zelex;
 
 class ClassVerbs : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(0, Zelex({"init", repo_, "--schema", std::string(ZELEX_SOURCE_DIR) + "/schemas/network.schema"})
-                         .status);
+        ASSERT_EQ(0, Zelex({"init", repo_, "--schema", tool_test::SampleSchema()}).status);
     }
     ToolRun Verb(std::vector<std::string> args) {
         args.push_back("--repo");
@@ -96,24 +70,32 @@ TEST_F(ClassVerbs, GetsAndSetsClassLevelProperties) {
     EXPECT_EQ(Verb({"clp-get", "NetworkDevice", "icon", "--plain"}).out, "device\n");
 }
 
+// A failed call prints "error N: text: what" on stderr and exits with 1; a
+// usage error names the verb's problem and its usage and exits with 2.
 TEST_F(ClassVerbs, Failures) {
     const struct {
         std::vector<std::string> args;
         int status;
+        const char *err;  // the first line on stderr
     } cases[] = {
-        {{"subclasses", "Nowhere"}, 1},
-        {{"subclasses", "Router", "--all", "--leaves"}, 2},
-        {{"subclasses"}, 2},
-        {{"clps", "Nowhere"}, 1},
-        {{"clp-get", "Router", "nothing"}, 1},
-        {{"clp-set", "Router", "icon"}, 2},
-        {{"clp-set", "Router", "nothing=1"}, 1},
+        {{"subclasses", "Nowhere"}, 1, "error 10: Invalid class: Nowhere"},
+        {{"subclasses", "Router", "--all", "--leaves"}, 2, "zelex subclasses: --all and --leaves exclude each other"},
+        {{"subclasses"}, 2, "zelex subclasses: wrong number of arguments"},
+        {{"subclasses", "Router", "--deep"}, 2, "zelex subclasses: unknown option --deep"},
+        {{"clps", "Nowhere"}, 1, "error 10: Invalid class: Nowhere"},
+        {{"clp-get", "Router", "nothing"}, 1, "error 16: No match: Router nothing"},
+        {{"clp-set", "Router", "icon"}, 2, "zelex clp-set: expected PROP=VALUE, got \"icon\""},
+        {{"clp-set", "Router", "nothing=1"}, 1, "error 16: No match: Router nothing"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0]);
         ToolRun run = Verb(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("\nusage: zelex " + c.args[0] + " "), std::string::npos);
+        }
     }
 }
 

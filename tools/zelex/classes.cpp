@@ -1,8 +1,8 @@
-// classes.cpp - zelex classes [REPO]
-#include <cstdio>
+// classes.cpp - zelex classes [REPO | --repo REPO]
 #include <string>
 #include <vector>
 
+#include "output.h"
 #include "verb.h"
 
 namespace {
@@ -24,9 +24,13 @@ std::string SuperClass(ZELRV_Repository *repo, const char *cls) {
 }
 
 int Run(zelex_tool::Args &args) {
+    // The repository is named as the other verbs name it (--repo REPO) or
+    // by the one word.
+    std::string repo;
+    const bool named = args.Option("--repo", &repo);
     std::vector<std::string> words;
-    if (!args.Positional(words, 0, 1)) return zelex_tool::UsageError("classes", "");
-    std::string repo = words.empty() ? zelex_tool::DefaultRepositoryPath() : words[0];
+    if (!args.Positional(words, 0, named ? 0 : 1)) return zelex_tool::UsageError("classes", args.problem());
+    if (!named) repo = words.empty() ? zelex_tool::DefaultRepositoryPath() : words[0];
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -48,18 +52,19 @@ int Run(zelex_tool::Args &args) {
     if (rc != 0 && rc != ZELRV_RC_END_OF_DATA) return zelex_tool::Fail(rc, repo);
 
     if (args.plain) {
-        for (const std::string &n : names) std::printf("%s\n", n.c_str());
+        zelex_tool::PrintLines(names);
         return 0;
     }
-    std::printf("%-31s %s\n", "CLASS", "SUPERCLASS");
+    std::vector<zelex_tool::Row> rows;
     for (const std::string &n : names) {
         std::string super = SuperClass(session.repository(), n.c_str());
-        std::printf("%-31s %s\n", n.c_str(), super.empty() ? "-" : super.c_str());
+        rows.push_back({n, super.empty() ? "-" : super});
     }
+    zelex_tool::PrintTable({"CLASS", "SUPERCLASS"}, rows);
     return 0;
 }
 
 const zelex_tool::VerbRegistrar reg({"classes", "list the classes of a repository and their superclasses",
-                                     "zelex classes [REPO] [--plain]", Run});
+                                     "zelex classes [REPO | --repo REPO] [--plain]", Run});
 
 }  // namespace

@@ -20,7 +20,7 @@ int Run(zelex_tool::Args &args) {
     bool with_schema = args.Option("--schema", &schema);
     bool exist_ok = args.Flag("--exist-ok");
     std::vector<std::string> words;
-    if (!args.Positional(words, 0, 1)) return zelex_tool::UsageError("init", "");
+    if (!args.Positional(words, 0, 1)) return zelex_tool::UsageError("init", args.problem());
     std::string repo = words.empty() ? zelex_tool::DefaultRepositoryPath() : words[0];
     if (words.empty() && !zelex_tool::MakeParentFolder(repo)) return zelex_tool::Fail(ZELRV_RC_SYSTEM_ERROR, repo);
     int32_t rc = ZELRV_Repository_Create(repo.c_str());

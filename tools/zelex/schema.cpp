@@ -7,7 +7,7 @@ namespace {
 
 int Run(zelex_tool::Args &args) {
     std::vector<std::string> words;
-    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("schema", "");
+    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("schema", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(words[0]);
     if (rc != 0) return zelex_tool::Fail(rc, words[0]);

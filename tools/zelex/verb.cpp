@@ -64,18 +64,15 @@ bool Args::Option(std::string_view name, std::string *value) {
 }
 
 bool Args::Positional(std::vector<std::string> &out, size_t min, size_t max) {
-    if (!problem_.empty()) {
-        std::fprintf(stderr, "%s\n", problem_.c_str());
-        return false;
-    }
+    if (!problem_.empty()) return false;
     for (const std::string &w : words_) {
         if (w.size() > 1 && w[0] == '-' && w != "-") {
-            std::fprintf(stderr, "unknown option %s\n", w.c_str());
+            problem_ = "unknown option " + w;
             return false;
         }
     }
     if (words_.size() < min || words_.size() > max) {
-        std::fprintf(stderr, "wrong number of arguments\n");
+        problem_ = "wrong number of arguments";
         return false;
     }
     out = words_;
@@ -92,6 +89,31 @@ std::string DefaultRepositoryPath() {
         base = std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.local/share";
     }
     return base + "/zelex/default.zrep";
+}
+
+std::string RepositoryOption(Args &args) {
+    std::string repo;
+    if (!args.Option("--repo", &repo)) repo = DefaultRepositoryPath();
+    return repo;
+}
+
+bool SplitAssignments(const char *verb, const std::vector<std::string> &words, std::size_t first,
+                      std::vector<std::pair<std::string, std::string>> *out, std::size_t max_name,
+                      std::size_t max_value) {
+    for (std::size_t i = first; i < words.size(); ++i) {
+        const std::size_t eq = words[i].find('=');
+        if (eq == std::string::npos || eq == 0) {
+            UsageError(verb, "expected PROP=VALUE, got \"" + words[i] + "\"");
+            return false;
+        }
+        std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
+        if (name.size() > max_name || value.size() > max_value) {
+            UsageError(verb, "property name or value too long in \"" + words[i] + "\"");
+            return false;
+        }
+        out->emplace_back(std::move(name), std::move(value));
+    }
+    return true;
 }
 
 bool MakeParentFolder(const std::string &path) {

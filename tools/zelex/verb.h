@@ -11,13 +11,17 @@
 //
 // main.cpp finds the verb by name, answers --help from its usage and
 // summary, and removes the common flag --plain (args.plain) before run.
-// Exit codes: 0 success, 1 a failed repository call, 2 a usage error.
+// Verbs print what they list through output.h: a table by default, one
+// item a line with --plain.
+// Exit codes: 0 success, 1 a failed repository call ("error N: text" on
+// stderr, see Fail), 2 a usage error (see UsageError).
 #ifndef ZELEX_TOOL_VERB_H
 #define ZELEX_TOOL_VERB_H
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "moxrvapi.h"
@@ -35,10 +39,11 @@ public:
     // "--name VALUE" or "--name=VALUE": true (and removed) when present.
     // A missing VALUE is a usage error reported by Positional.
     bool Option(std::string_view name, std::string *value);
-    // Moves the remaining words into `out`; false (after printing the
-    // problem) when an unknown option remains or the count is outside
-    // [min, max].
+    // Moves the remaining words into `out`; false when an option is missing
+    // its value, an unknown option remains or the count is outside
+    // [min, max] (problem() then says which, for UsageError).
     bool Positional(std::vector<std::string> &out, size_t min, size_t max);
+    const std::string &problem() const { return problem_; }
 
     bool plain = false;  // --plain: bare output for scripts
 
@@ -64,6 +69,18 @@ std::vector<Verb> Verbs();
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/zelex/default.zrep
 std::string DefaultRepositoryPath();
+
+// The repository named by "--repo REPO" (removed from `args`), or the
+// default one.
+std::string RepositoryOption(Args &args);
+
+// Splits the PROP=VALUE words of `words` from index `first` on into `out`.
+// False (after a usage message for `verb`) for a word without "=" or with
+// an empty PROP, or a PROP or VALUE of more than `max_name` / `max_value`
+// characters.
+bool SplitAssignments(const char *verb, const std::vector<std::string> &words, std::size_t first,
+                      std::vector<std::pair<std::string, std::string>> *out,
+                      std::size_t max_name = std::string::npos, std::size_t max_value = std::string::npos);
 
 // Makes the folder that will hold `path` (like mkdir -p).  False on failure.
 bool MakeParentFolder(const std::string &path);

@@ -11,54 +11,26 @@
 // Every verb takes --repo REPO (default: the user's default repository) and
 // --plain (one item a line, for scripts).  ("zelex classes" lists every
 // class.)
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "output.h"
 #include "verb.h"
 #include "zelex.h"
 
 namespace {
 
 using zelex_tool::Args;
+using zelex_tool::PrintLines;
+using zelex_tool::PrintTable;
+using zelex_tool::RepositoryOption;
+using zelex_tool::Row;
+using zelex_tool::SplitList;
 
 // Room for one value as text: 255 characters and a terminator.
 constexpr int32_t kValueLength = ZELEX_PROPERTY_VALUE_SIZE - 1;
-
-std::string RepositoryOption(Args &args) {
-    std::string repo;
-    if (!args.Option("--repo", &repo)) repo = zelex_tool::DefaultRepositoryPath();
-    return repo;
-}
-
-std::vector<std::string> SplitList(const std::string &text) {
-    std::vector<std::string> items;
-    if (text.empty()) return items;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
-        items.push_back(text.substr(start, comma - start));
-    items.push_back(text.substr(start));
-    return items;
-}
-
-void PrintTable(const std::vector<std::string> &header, const std::vector<std::vector<std::string>> &rows) {
-    std::vector<std::size_t> width(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
-    for (const auto &row : rows)
-        for (std::size_t c = 0; c < row.size() && c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
-    auto print = [&](const std::vector<std::string> &row) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(width[c] - row[c].size() + 2, ' ');
-        }
-        std::printf("%s\n", line.c_str());
-    };
-    print(header);
-    for (const auto &row : rows) print(row);
-}
 
 // The class's value of a CLP as text; `rc` gets the code.
 std::string ClpValue(ZELRV_Repository *repository, const std::string &cls, const std::string &property,
@@ -94,7 +66,7 @@ int RunSubclasses(Args &args) {
     const bool all = args.Flag("--all");
     const bool leaves = args.Flag("--leaves");
     std::vector<std::string> words;
-    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("subclasses", "");
+    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("subclasses", args.problem());
     if (all && leaves) return zelex_tool::UsageError("subclasses", "--all and --leaves exclude each other");
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
@@ -111,17 +83,17 @@ int RunSubclasses(Args &args) {
     if (rc != 0) return zelex_tool::Fail(rc, cls);
 
     if (args.plain) {
-        for (const std::string &name : names) std::printf("%s\n", name.c_str());
+        PrintLines(names);
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<Row> rows;
     for (const std::string &name : names) {
         std::string super = ClpValue(session.repository(), name, "super_class_name", &rc);
         if (rc != 0) return zelex_tool::Fail(rc, name);
         rows.push_back({name, super.empty() ? "-" : super});
     }
     PrintTable({"CLASS", "SUPERCLASS"}, rows);
-    std::printf("(%zu class%s)\n", names.size(), names.size() == 1 ? "" : "es");
+    zelex_tool::PrintCount(names.size(), "class", "classes");
     return 0;
 }
 
@@ -136,7 +108,7 @@ const zelex_tool::VerbRegistrar subclasses_reg(
 int RunClps(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("clps", "");
+    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("clps", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -149,10 +121,10 @@ int RunClps(Args &args) {
     if (rc != 0) return zelex_tool::Fail(rc, cls);
     const std::vector<std::string> names = SplitList(buffer.data());
     if (args.plain) {
-        for (const std::string &name : names) std::printf("%s\n", name.c_str());
+        PrintLines(names);
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<Row> rows;
     for (const std::string &name : names) {
         std::string value = ClpValue(session.repository(), cls, name, &rc);
         if (rc != 0) return zelex_tool::Fail(rc, cls + " " + name);
@@ -168,14 +140,14 @@ const zelex_tool::VerbRegistrar clps_reg({"clps", "list the class-level properti
 int RunClpGet(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("clp-get", "");
+    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("clp-get", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
     const std::string value = ClpValue(session.repository(), words[0], words[1], &rc);
     if (rc != 0) return zelex_tool::Fail(rc, words[0] + " " + words[1]);
     if (args.plain)
-        std::printf("%s\n", value.c_str());
+        PrintLines({value});
     else
         PrintTable({"PROPERTY", "VALUE"}, {{words[1], value}});
     return 0;
@@ -187,14 +159,9 @@ const zelex_tool::VerbRegistrar clp_get_reg({"clp-get", "print one class-level p
 int RunClpSet(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 2, 64)) return zelex_tool::UsageError("clp-set", "");
+    if (!args.Positional(words, 2, 64)) return zelex_tool::UsageError("clp-set", args.problem());
     std::vector<std::pair<std::string, std::string>> assignments;
-    for (std::size_t i = 1; i < words.size(); ++i) {
-        const std::size_t eq = words[i].find('=');
-        if (eq == std::string::npos || eq == 0)
-            return zelex_tool::UsageError("clp-set", "expected PROP=VALUE, got \"" + words[i] + "\"");
-        assignments.emplace_back(words[i].substr(0, eq), words[i].substr(eq + 1));
-    }
+    if (!zelex_tool::SplitAssignments("clp-set", words, 1, &assignments)) return 2;
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);

@@ -10,67 +10,34 @@
 // Every verb takes --repo REPO (default: the user's default repository) and
 // --plain (one item a line, for scripts).  Values are given as PROP=VALUE
 // so that a value may start with "-".
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "output.h"
 #include "verb.h"
 #include "zelex.h"
 
 namespace {
 
 using zelex_tool::Args;
+using zelex_tool::PrintLines;
+using zelex_tool::PrintTable;
+using zelex_tool::RepositoryOption;
+using zelex_tool::Row;
+using zelex_tool::SplitList;
 
-// The repository named by --repo, or the default one.
-std::string RepositoryOption(Args &args) {
-    std::string repo;
-    if (!args.Option("--repo", &repo)) repo = zelex_tool::DefaultRepositoryPath();
-    return repo;
-}
-
-// Splits PROP=VALUE words.  False (after a usage message) for a word
-// without "=" or a name or value too long for a property-list node.
-bool SplitAssignments(const char *verb, const std::vector<std::string> &words, size_t first,
-                      std::vector<std::pair<std::string, std::string>> *out) {
-    for (size_t i = first; i < words.size(); ++i) {
-        const size_t eq = words[i].find('=');
-        if (eq == std::string::npos || eq == 0) {
-            zelex_tool::UsageError(verb, "expected PROP=VALUE, got \"" + words[i] + "\"");
-            return false;
-        }
-        std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
-        if (name.size() >= ZELEX_PROPERTY_NAME_SIZE || value.size() >= ZELEX_PROPERTY_VALUE_SIZE) {
-            zelex_tool::UsageError(verb, "property name or value too long in \"" + words[i] + "\"");
-            return false;
-        }
-        out->emplace_back(std::move(name), std::move(value));
-    }
-    return true;
-}
+// A PROP=VALUE of the object verbs fills one property-list node.
+constexpr std::size_t kMaxName = ZELEX_PROPERTY_NAME_SIZE - 1;
+constexpr std::size_t kMaxValue = ZELEX_PROPERTY_VALUE_SIZE - 1;
 
 // A property list released on destruction.
 struct PropertyList {
     PropertyStruct *list = nullptr;
     ~PropertyList() { ZELEx_FreePropertyStruct(list); }
 };
-
-std::vector<std::string> SplitList(const char *text) {
-    std::vector<std::string> items;
-    if (*text == '\0') return items;
-    const char *start = text;
-    for (const char *p = text;; ++p) {
-        if (*p == ',' || *p == '\0') {
-            items.emplace_back(start, p);
-            if (*p == '\0') break;
-            start = p + 1;
-        }
-    }
-    return items;
-}
 
 const char *TypeName(int32_t type) {
     switch (type) {
@@ -86,33 +53,15 @@ const char *TypeName(int32_t type) {
     }
 }
 
-// Prints rows as aligned columns under `header`.
-void PrintTable(const std::vector<std::string> &header, const std::vector<std::vector<std::string>> &rows) {
-    std::vector<size_t> width(header.size());
-    for (size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
-    for (const auto &row : rows)
-        for (size_t c = 0; c < row.size() && c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
-    auto print = [&](const std::vector<std::string> &row) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size()) line += std::string(width[c] - row[c].size() + 2, ' ');
-        }
-        std::printf("%s\n", line.c_str());
-    };
-    print(header);
-    for (const auto &row : rows) print(row);
-}
-
 // ---- objects -----------------------------------------------------------------
 
 int RunObjects(Args &args) {
     const bool classes = args.Flag("--classes");
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 1, 64)) return zelex_tool::UsageError("objects", "");
+    if (!args.Positional(words, 1, 64)) return zelex_tool::UsageError("objects", args.problem());
     std::vector<std::pair<std::string, std::string>> assignments;
-    if (!SplitAssignments("objects", words, 1, &assignments)) return 2;
+    if (!zelex_tool::SplitAssignments("objects", words, 1, &assignments, kMaxName, kMaxValue)) return 2;
 
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
@@ -144,13 +93,13 @@ int RunObjects(Args &args) {
     }
     const std::vector<std::string> items = SplitList(buffer.data());
     if (args.plain) {
-        for (const std::string &item : items) std::printf("%s\n", item.c_str());
+        PrintLines(items);
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<Row> rows;
     for (const std::string &item : items) rows.push_back({item});
     PrintTable({classes ? "CLASS" : "NAME"}, rows);
-    std::printf("(%zu object%s)\n", items.size(), items.size() == 1 ? "" : "s");
+    zelex_tool::PrintCount(items.size(), "object", "objects");
     return 0;
 }
 
@@ -163,7 +112,7 @@ const zelex_tool::VerbRegistrar objects_reg(
 int RunShow(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("show", "");
+    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("show", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -186,12 +135,14 @@ int RunShow(Args &args) {
     char uuid_text[ZELEX_PROPERTY_VALUE_SIZE] = "";
     ZELEx_GetILPValue(session.repository(), cls, name, "uuid", uuid_text, sizeof uuid_text - 1);
 
-    std::vector<std::vector<std::string>> rows = {{"uuid", uuid_text}, {"name", name}};
+    std::vector<Row> rows = {{"uuid", uuid_text}, {"name", name}};
     for (const PropertyStruct *node = properties.list; node != nullptr; node = node->next) {
         rows.push_back({node->name, node->value});
     }
     if (args.plain) {
-        for (const auto &row : rows) std::printf("%s=%s\n", row[0].c_str(), row[1].c_str());
+        std::vector<std::string> lines;
+        for (const Row &row : rows) lines.push_back(row[0] + "=" + row[1]);
+        PrintLines(lines);
     } else {
         PrintTable({"PROPERTY", "VALUE"}, rows);
     }
@@ -206,7 +157,7 @@ const zelex_tool::VerbRegistrar show_reg({"show", "show the properties of an obj
 int RunGet(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 3, 3)) return zelex_tool::UsageError("get", "");
+    if (!args.Positional(words, 3, 3)) return zelex_tool::UsageError("get", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -215,7 +166,7 @@ int RunGet(Args &args) {
                            sizeof value - 1);
     if (rc != 0) return zelex_tool::Fail(rc, words[0] + " " + words[1] + " " + words[2]);
     if (args.plain) {
-        std::printf("%s\n", value);
+        PrintLines({value});
     } else {
         PrintTable({"PROPERTY", "VALUE"}, {{words[2], value}});
     }
@@ -228,9 +179,9 @@ const zelex_tool::VerbRegistrar get_reg({"get", "print one property value of an 
 int RunSet(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 3, 64)) return zelex_tool::UsageError("set", "");
+    if (!args.Positional(words, 3, 64)) return zelex_tool::UsageError("set", args.problem());
     std::vector<std::pair<std::string, std::string>> assignments;
-    if (!SplitAssignments("set", words, 2, &assignments)) return 2;
+    if (!zelex_tool::SplitAssignments("set", words, 2, &assignments, kMaxName, kMaxValue)) return 2;
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -252,7 +203,7 @@ const zelex_tool::VerbRegistrar set_reg(
 int RunIlps(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("ilps", "");
+    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("ilps", args.problem());
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);
@@ -265,10 +216,10 @@ int RunIlps(Args &args) {
     if (rc != 0) return zelex_tool::Fail(rc, words[0]);
     const std::vector<std::string> names = SplitList(buffer.data());
     if (args.plain) {
-        for (const std::string &n : names) std::printf("%s\n", n.c_str());
+        PrintLines(names);
         return 0;
     }
-    std::vector<std::vector<std::string>> rows;
+    std::vector<Row> rows;
     for (const std::string &n : names) {
         InstancePropertyRecord record{};
         rc = ZELEx_GetILPDataType(session.repository(), cls, n.c_str(), &record);
@@ -290,9 +241,9 @@ const zelex_tool::VerbRegistrar ilps_reg({"ilps", "list the instance-level prope
 int RunIlpDefault(Args &args) {
     const std::string repo = RepositoryOption(args);
     std::vector<std::string> words;
-    if (!args.Positional(words, 2, 64)) return zelex_tool::UsageError("ilp-default", "");
+    if (!args.Positional(words, 2, 64)) return zelex_tool::UsageError("ilp-default", args.problem());
     std::vector<std::pair<std::string, std::string>> assignments;
-    if (!SplitAssignments("ilp-default", words, 1, &assignments)) return 2;
+    if (!zelex_tool::SplitAssignments("ilp-default", words, 1, &assignments, kMaxName, kMaxValue)) return 2;
     zelex_tool::Session session;
     int32_t rc = session.Open(repo);
     if (rc != 0) return zelex_tool::Fail(rc, repo);

@@ -1,41 +1,27 @@
 // The zelex tool's object and ILP verbs, run as a user would, on a
 // repository made from the sample network schema.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/files.h"
 #include "support/temp_dir.h"
+#include "tools/tool_run.h"
 #include "zelex.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using Result = tool_test::ToolRun;
 
-// Runs the tool with `args` (each quoted for the shell); stdout only.
-Result Tool(const std::string &repo, const std::vector<std::string> &args) {
-    std::string command = std::string("'") + ZELEX_TOOL + "'";
-    for (const std::string &a : args) command += " '" + a + "'";
-    command += " --repo '" + repo + "' 2>/dev/null";
-    Result result;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char chunk[4096];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+// Runs the tool with `args` on `repo`.
+Result Tool(const std::string &repo, std::vector<std::string> args) {
+    args.push_back("--repo");
+    args.push_back(repo);
+    return tool_test::Zelex(args);
 }
 
-class ToolVerbs : public ::testing::Test {
+class ObjectVerbs : public ::testing::Test {
 protected:
     void SetUp() override {
         repo_ = (dir_ / "network.zrep").string();
@@ -45,7 +31,7 @@ protected:
         ASSERT_EQ(0, ZELRV_Kernel_Start("tool-test", &kernel, 0));
         ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, repo_.c_str(), &repository, nullptr, nullptr));
         char error[256] = "";
-        ASSERT_EQ(0, ZELRV_Schema_LoadFile(repository, SAMPLE_SCHEMA, error, sizeof error)) << error;
+        ASSERT_EQ(0, ZELRV_Schema_LoadFile(repository, tool_test::SampleSchema().c_str(), error, sizeof error)) << error;
         struct Router {
             const char *name;
             const char *ip;
@@ -72,11 +58,12 @@ protected:
     std::string repo_;
 };
 
-TEST_F(ToolVerbs, ListObjects) {
+TEST_F(ObjectVerbs, ListObjects) {
     struct Case {
         std::vector<std::string> args;
         int status;
         std::string out;
+        std::string err = "";  // the first line on stderr
     } cases[] = {
         {{"objects", "Router", "--plain"}, 0, "core-1\ncore-2\nedge-1\n"},
         {{"objects", "Router", "vendor=Acme", "--plain"}, 0, "core-1\ncore-2\n"},
@@ -86,10 +73,10 @@ TEST_F(ToolVerbs, ListObjects) {
         {{"objects", "Router", "--classes", "--plain"}, 0, "Router\nRouter\nRouter\n"},
         {{"objects", "Router", "vendor=Bolt"}, 0, "NAME\nedge-1\n(1 object)\n"},
         {{"objects", "Switch"}, 0, "NAME\n(0 objects)\n"},
-        {{"objects", "Router", "device_uuid=zz"}, 1, ""},  // not an ILP of Router
-        {{"objects", "Nowhere"}, 1, ""},
-        {{"objects", "Router", "vendor"}, 2, ""},
-        {{"objects"}, 2, ""},
+        {{"objects", "Router", "device_uuid=zz"}, 1, "", "error 16: No match: Router"},  // not an ILP of Router
+        {{"objects", "Nowhere"}, 1, "", "error 10: Invalid class: Nowhere"},
+        {{"objects", "Router", "vendor"}, 2, "", "zelex objects: expected PROP=VALUE, got \"vendor\""},
+        {{"objects"}, 2, "", "zelex objects: wrong number of arguments"},
     };
     for (const Case &c : cases) {
         std::string label;
@@ -98,10 +85,11 @@ TEST_F(ToolVerbs, ListObjects) {
         const Result r = Tool(repo_, c.args);
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.out, r.out);
+        EXPECT_EQ(c.err, r.err.substr(0, r.err.find('\n')));
     }
 }
 
-TEST_F(ToolVerbs, ShowGetAndSetAProperty) {
+TEST_F(ObjectVerbs, ShowGetAndSetAProperty) {
     Result r = Tool(repo_, {"get", "Router", "core-1", "vendor", "--plain"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("Acme\n", r.out);
@@ -123,14 +111,31 @@ TEST_F(ToolVerbs, ShowGetAndSetAProperty) {
     r = Tool(repo_, {"show", "Router", "core-1"});
     EXPECT_EQ(0u, r.out.find("PROPERTY          VALUE\nuuid              01000000-")) << r.out;
 
-    EXPECT_EQ(1, Tool(repo_, {"show", "Router", "missing"}).status);
-    EXPECT_EQ(1, Tool(repo_, {"get", "Router", "missing", "vendor"}).status);
-    EXPECT_EQ(1, Tool(repo_, {"set", "Router", "missing", "vendor=x"}).status);
-    EXPECT_EQ(1, Tool(repo_, {"set", "Router", "core-1", "in_service=x", "device_uuid=bad"}).status);
-    EXPECT_EQ(2, Tool(repo_, {"set", "Router", "core-1"}).status);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *err;  // the first line on stderr
+        const char *out = "";
+    } failures[] = {
+        {{"show", "Router", "missing"}, 1, "error 8: Invalid object: Router missing"},
+        {{"get", "Router", "missing", "vendor"}, 1, "error 8: Invalid object: Router missing vendor"},
+        {{"set", "Router", "missing", "vendor=x"}, 1, "error 16: No match: Router missing vendor"},
+        {{"set", "Router", "core-1", "uuid=bad"}, 1, "error 33: Datatype invalid: Router core-1 uuid"},
+        // the values before the failing one are set
+        {{"set", "Router", "core-1", "in_service=x", "device_uuid=bad"}, 1,
+         "error 16: No match: Router core-1 device_uuid", "Router core-1: in_service set to \"x\"\n"},
+        {{"set", "Router", "core-1"}, 2, "zelex set: wrong number of arguments"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.args[0] + " " + f.args.back());
+        r = Tool(repo_, f.args);
+        EXPECT_EQ(f.status, r.status);
+        EXPECT_EQ(f.out, r.out);
+        EXPECT_EQ(f.err, r.err.substr(0, r.err.find('\n')));
+    }
 }
 
-TEST_F(ToolVerbs, ListAndChangeIlpDefaults) {
+TEST_F(ObjectVerbs, ListAndChangeIlpDefaults) {
     Result r = Tool(repo_, {"ilps", "Switch", "--plain"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(0u, r.out.find("uuid\nname\nlabel\n"));

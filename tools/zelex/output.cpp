@@ -1,0 +1,45 @@
+// output.cpp - tables and plain lines of the zelex tool (see output.h).
+#include "output.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zelex_tool {
+
+std::vector<std::string> SplitList(std::string_view text) {
+    std::vector<std::string> items;
+    if (text.empty()) return items;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string_view::npos; start = comma + 1)
+        items.emplace_back(text.substr(start, comma - start));
+    items.emplace_back(text.substr(start));
+    return items;
+}
+
+void PrintTable(const Row &header, const std::vector<Row> &rows) {
+    std::vector<std::size_t> width(header.size());
+    for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
+    for (const Row &row : rows)
+        for (std::size_t c = 0; c < row.size() && c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    auto print = [&](const Row &row) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size() && c < width.size()) line += std::string(width[c] - row[c].size() + 2, ' ');
+        }
+        std::printf("%s\n", line.c_str());
+    };
+    print(header);
+    for (const Row &row : rows) print(row);
+}
+
+void PrintLines(const std::vector<std::string> &items) {
+    for (const std::string &item : items) std::printf("%s\n", item.c_str());
+}
+
+void PrintCount(std::size_t count, std::string_view singular, std::string_view plural) {
+    const std::string_view word = count == 1 ? singular : plural;
+    std::printf("(%zu %.*s)\n", count, static_cast<int>(word.size()), word.data());
+}
+
+}  // namespace zelex_tool
