@@ -109,30 +109,64 @@ TEST_F(Retry, EnumerationCriteriaAreBuiltOnceForAllAttempts) {
     ZELEx_FreePropertyStruct(criteria);
 }
 
-TEST_F(Retry, CriteriaAllocationIsNotRetried) {
+// Only the select, update or create of an attempt is repeated on 29: a 29
+// from any other step (building criteria and lists, reading a definition,
+// fetching an object, the once-tried default update) ends the operation.
+TEST_F(Retry, StepsOutsideTheRetriedCallAreTriedOnce) {
+    ZELRV_Repository *repo = repository();
+    const ZELEx_UUID uuid = Uuid(1);
+    char buffer[64];
+    int32_t count = 0;
+    InstancePropertyRecord record;
+    PropertyStruct *criteria = ZELEx_AllocPropertyStruct(1);
+    std::strcpy(criteria->name, "l_long");
+    std::strcpy(criteria->value, "7");
+    const auto uuid_lookup = [&] {
+        ZELEx_UUID out;
+        return ZELEx_GetUuidByClassAndName(repo, "Device", "one", &out);
+    };
+    const auto structure = [&] { return ZELEx_BuildObjectStructure(repo, "Device", "one", nullptr, &count); };
+    const auto set = [&] { return ZELEx_SetILPValue(repo, "Device", "one", "l_long", "1"); };
+    const auto get = [&] { return ZELEx_GetILPValueByUuid(repo, "Device", &uuid, "l_long", buffer, 60); };
+    const auto update = [&] { return ZELEx_UpdateILPValue(repo, "Device", "l_long", "3"); };
+
     struct Case {
         const char *operation;
+        const char *function;
         std::function<int32_t()> run;
     } cases[] = {
-        {"GetUuidByClassAndName",
-         [&] {
-             ZELEx_UUID out;
-             return ZELEx_GetUuidByClassAndName(repository(), "Device", "one", &out);
-         }},
-        {"BuildObjectStructure",
-         [&] {
-             int32_t count = 0;
-             return ZELEx_BuildObjectStructure(repository(), "Device", "one", nullptr, &count);
-         }},
-        {"SetILPValue", [&] { return ZELEx_SetILPValue(repository(), "Device", "one", "l_long", "1"); }},
+        {"GetUuidByClassAndName", "ZELRV_ObjectCriteria_Allocate", uuid_lookup},
+        {"GetUuidByClassAndName", "ZELRV_ObjectCriteria_Add", uuid_lookup},
+        {"GetUuidByClassAndName", "ZELRV_Object_GetNext", uuid_lookup},
+        {"BuildObjectStructure", "ZELRV_ObjectCriteria_Allocate", structure},
+        {"BuildObjectStructure", "ZELRV_ObjectCriteria_Add", structure},
+        {"EnumObjects", "ZELRV_ObjectCriteria_Allocate",
+         [&] { return ZELEx_EnumObjects(repo, "Device", criteria, &count, buffer, 1); }},
+        {"EnumObjects", "ZELRV_ObjectCriteria_Add",
+         [&] { return ZELEx_EnumObjects(repo, "Device", criteria, &count, buffer, 1); }},
+        {"GetILPDataType", "ZELRV_InstancePropertyDef_Get",
+         [&] { return ZELEx_GetILPDataType(repo, "Device", "l_long", &record); }},
+        {"GetILPValueByUuid", "ZELRV_ObjectCriteria_Add", get},
+        {"GetILPValueByUuid", "ZELRV_Object_GetNext", get},
+        {"SetILPValue", "ZELRV_InstancePropertyDef_Get", set},
+        {"SetILPValue", "ZELRV_ObjectCriteria_Allocate", set},
+        {"SetILPValue", "ZELRV_Object_GetNext", set},
+        {"SetILPValue", "ZELRV_PropertyList_Allocate", set},
+        {"SetILPValue", "ZELRV_PropertyList_Add", set},
+        {"UpdateILPValue", "ZELRV_InstancePropertyDef_Get", update},
+        {"UpdateILPValue", "ZELRV_InstancePropertyList_Update", update},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.operation);
+        SCOPED_TRACE(std::string(c.operation) + " / " + c.function);
+        const int32_t handles = ZELRV_Test_OpenHandles();
         ZELRV_Test_ClearFaults();
-        ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_ObjectCriteria_Allocate", 1, ZELRV_RC_DATABASE));
+        ASSERT_EQ(0, ZELRV_Test_InjectFault(c.function, 1, ZELRV_RC_DATABASE));
         EXPECT_EQ(ZELEX_RC_DATABASE, c.run());
-        EXPECT_EQ(1, ZELRV_Test_CallCount("ZELRV_ObjectCriteria_Allocate"));
+        EXPECT_EQ(1, ZELRV_Test_CallCount(c.function));
+        EXPECT_EQ(handles, ZELRV_Test_OpenHandles());
     }
+    ZELRV_Test_ClearFaults();
+    ZELEx_FreePropertyStruct(criteria);
 }
 
 TEST_F(Retry, NoAttemptWithARetryCountBelowOne) {
