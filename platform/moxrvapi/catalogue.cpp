@@ -64,6 +64,65 @@ std::vector<ClpDef> SystemClps(const char *description) {
             ClpDef{"description", ZELRV_TYPE_STRING, 255, TextValue(description)}};
 }
 
+// The columns name, type, length, value (0..3) of a class_property or
+// instance_property row; `value` is the member that receives the value.
+template <class Def>
+Def ReadPropertyRow(const Statement &s, Value Def::*value) {
+    Def d;
+    d.name = s.Text(0);
+    d.type = static_cast<int32_t>(s.Int(1));
+    d.length = static_cast<int32_t>(s.Int(2));
+    d.*value = ReadValue(s, 3, d.type);
+    return d;
+}
+
+ClpDef ReadClpRow(const Statement &s) { return ReadPropertyRow(s, &ClpDef::value); }
+
+// An instance_property row: the four columns above, then required (4).
+PropertyDef ReadIlpRow(const Statement &s) {
+    PropertyDef d = ReadPropertyRow(s, &PropertyDef::default_value);
+    d.required = s.Int(4) != 0;
+    return d;
+}
+
+// The statement of LoadClps / LoadIlps: one class's rows in seq order.
+template <class Def>
+int32_t LoadRows(Database &db, const char *sql, int64_t class_id, std::vector<Def> &out,
+                 Def (*read)(const Statement &)) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare(sql, &rc);
+    if (!s) return rc;
+    s.BindInt(1, class_id);
+    return db.EachRow(s, [&] { out.push_back(read(s)); });
+}
+
+// Binds the columns of an instance_property row beyond those it shares
+// with class_property rows.
+void BindExtraColumns(Statement &, const ClpDef &) {}
+void BindExtraColumns(Statement &s, const PropertyDef &p) { s.BindInt(7, p.required ? 1 : 0); }
+
+// Inserts the rows of `defs` with `sql`: ?1 class id, ?2 seq, ?3 name, ?4
+// type, ?5 length, ?6 value (`value` names the member), ILPs ?7 required.
+template <class Def>
+int32_t InsertPropertyRows(Database &db, const char *sql, int64_t id, const std::vector<Def> &defs,
+                           Value Def::*value) {
+    int32_t rc = ZELRV_RC_OK;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const Def &p = defs[i];
+        Statement s = db.Prepare(sql, &rc);
+        if (!s) return rc;
+        s.BindInt(1, id);
+        s.BindInt(2, static_cast<int64_t>(i));
+        s.BindText(3, p.name.data(), static_cast<int>(p.name.size()));
+        s.BindInt(4, p.type);
+        s.BindInt(5, p.length);
+        BindValue(s, 6, p.type, p.*value);
+        BindExtraColumns(s, p);
+        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
+    }
+    return ZELRV_RC_OK;
+}
+
 // The names of the status/severity numbers 0 to 9.
 const char *const kStatusNames[] = {"Unknown", "Normal",   "Informational", "Warning", "Minor",
                                     "Major",   "Critical", "Fatal",         "Down",    "Unmanaged"};
@@ -123,6 +182,18 @@ int ClassDef::Find(std::string_view n) const {
     return -1;
 }
 
+int32_t LoadClps(Database &db, int64_t class_id, std::vector<ClpDef> &out) {
+    return LoadRows(db, "SELECT name, type, length, value FROM class_property WHERE class_id = ?1 ORDER BY seq",
+                    class_id, out, ReadClpRow);
+}
+
+int32_t LoadIlps(Database &db, int64_t class_id, std::vector<PropertyDef> &out) {
+    return LoadRows(db,
+                    "SELECT name, type, length, default_value, required FROM instance_property"
+                    " WHERE class_id = ?1 ORDER BY seq",
+                    class_id, out, ReadIlpRow);
+}
+
 int32_t ReadGeneration(Database &db, int64_t *generation) {
     int32_t rc = ZELRV_RC_OK;
     Statement s = db.Prepare("SELECT value FROM repository_info WHERE key = 'generation'", &rc);
@@ -156,39 +227,20 @@ int32_t WriteClass(Database &db, const NewClass &c, int64_t *id) {
         *id = s.Int(0);
         if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
     }
-    for (size_t i = 0; i < c.clps.size(); ++i) {
-        const ClpDef &p = c.clps[i];
-        Statement s = db.Prepare("INSERT INTO class_property(class_id, seq, name, type, length, value)"
-                                 " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-                                 &rc);
-        if (!s) return rc;
-        s.BindInt(1, *id);
-        s.BindInt(2, static_cast<int64_t>(i));
-        s.BindText(3, p.name.data(), static_cast<int>(p.name.size()));
-        s.BindInt(4, p.type);
-        s.BindInt(5, p.length);
-        BindValue(s, 6, p.type, p.value);
-        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
-    }
+    rc = InsertPropertyRows(db,
+                            "INSERT INTO class_property(class_id, seq, name, type, length, value)"
+                            " VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+                            *id, c.clps, &ClpDef::value);
+    if (rc == ZELRV_RC_OK)
+        rc = InsertPropertyRows(db,
+                                "INSERT INTO instance_property(class_id, seq, name, type, length, default_value,"
+                                " required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                                *id, c.ilps, &PropertyDef::default_value);
+    if (rc != ZELRV_RC_OK) return rc;
     std::string table = QuoteIdentifier("obj_" + c.name);
     std::string ddl = "CREATE TABLE " + table + "(";
-    for (size_t i = 0; i < c.ilps.size(); ++i) {
-        const PropertyDef &p = c.ilps[i];
-        Statement s = db.Prepare("INSERT INTO instance_property(class_id, seq, name, type, length, default_value,"
-                                 " required) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                                 &rc);
-        if (!s) return rc;
-        s.BindInt(1, *id);
-        s.BindInt(2, static_cast<int64_t>(i));
-        s.BindText(3, p.name.data(), static_cast<int>(p.name.size()));
-        s.BindInt(4, p.type);
-        s.BindInt(5, p.length);
-        BindValue(s, 6, p.type, p.default_value);
-        s.BindInt(7, p.required ? 1 : 0);
-        if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
-        if (i > 0) ddl += ", ";
-        ddl += QuoteIdentifier(p.name) + " " + ColumnType(p.type);
-    }
+    for (size_t i = 0; i < c.ilps.size(); ++i)
+        ddl += (i > 0 ? ", " : "") + QuoteIdentifier(c.ilps[i].name) + " " + ColumnType(c.ilps[i].type);
     if (c.ilps.empty()) ddl += "\"_none\" INTEGER";  // a table needs a column
     ddl += ")";
     rc = db.Exec(ddl.c_str());
@@ -312,10 +364,7 @@ int32_t Catalogue::Reload(Database &db) {
     {
         Statement s = db.Prepare("SELECT id, name, super_id, flags FROM class", &rc);
         if (!s) return rc;
-        for (;;) {
-            StepResult r = s.Step();
-            if (r == StepResult::Done) break;
-            if (r == StepResult::Error) return db.Fail(s.NativeCode());
+        rc = db.EachRow(s, [&] {
             auto c = std::make_shared<ClassDef>();
             c->id = s.Int(0);
             c->name = s.Text(1);
@@ -323,33 +372,27 @@ int32_t Catalogue::Reload(Database &db) {
             c->flags = static_cast<uint32_t>(s.Int(3));
             c->table = QuoteIdentifier("obj_" + c->name);
             by_id[c->id] = std::move(c);
-        }
+        });
+        if (rc != ZELRV_RC_OK) return rc;
     }
     {
-        Statement s = db.Prepare("SELECT class_id, name, type, length, default_value, required"
+        Statement s = db.Prepare("SELECT name, type, length, default_value, required, class_id"
                                  " FROM instance_property ORDER BY class_id, seq",
                                  &rc);
         if (!s) return rc;
-        for (;;) {
-            StepResult r = s.Step();
-            if (r == StepResult::Done) break;
-            if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            auto it = by_id.find(s.Int(0));
-            if (it == by_id.end()) continue;
+        rc = db.EachRow(s, [&] {
+            auto it = by_id.find(s.Int(5));
+            if (it == by_id.end()) return;
             ClassDef &c = *it->second;
-            PropertyDef p;
-            p.name = s.Text(1);
-            p.type = static_cast<int32_t>(s.Int(2));
-            p.length = static_cast<int32_t>(s.Int(3));
-            p.default_value = ReadValue(s, 4, p.type);
-            p.required = s.Int(5) != 0;
+            PropertyDef p = ReadIlpRow(s);
             int index = static_cast<int>(c.props.size());
             if (p.name == "class_name") c.class_name_col = index;
             if (p.name == "date_ins") c.date_ins_col = index;
             if (p.name == "date_modify") c.date_modify_col = index;
             c.quoted.push_back(QuoteIdentifier(p.name));
             c.props.push_back(std::move(p));
-        }
+        });
+        if (rc != ZELRV_RC_OK) return rc;
     }
     std::map<std::string, std::shared_ptr<const ClassDef>, std::less<>> classes;
     for (auto &entry : by_id) {

@@ -103,6 +103,11 @@ private:
     int64_t generation_ = -1;
 };
 
+// The CLP / ILP definitions of a class, in their stable order, as stored
+// (appended to `out`).  Returns 0 or a database code.
+int32_t LoadClps(Database &db, int64_t class_id, std::vector<ClpDef> &out);
+int32_t LoadIlps(Database &db, int64_t class_id, std::vector<PropertyDef> &out);
+
 // Reads / raises the catalogue generation.
 int32_t ReadGeneration(Database &db, int64_t *generation);
 int32_t BumpGeneration(Database &db);

@@ -9,8 +9,6 @@ namespace moxrv {
 
 namespace {
 
-std::string RecordName(const char (&name)[34]) { return std::string(name, strnlen(name, sizeof name)); }
-
 // Declared length of a new property: 0, 67 or 41.
 int32_t DeclaredLength(int32_t type, int32_t length, int32_t *out) {
     switch (FamilyOf(type)) {
@@ -35,30 +33,52 @@ int32_t DeclaredLength(int32_t type, int32_t length, int32_t *out) {
     }
 }
 
+// Fills a new CLP or ILP definition from a caller's record: its type,
+// declared length and value (`value` names the member).  Returns 0, 33,
+// 67, 41 or 34.
+template <class Record, class Def>
+int32_t NewDefinition(const Record &r, Value Def::*value, Def &d) {
+    d.type = r.type;
+    int32_t rc = DeclaredLength(r.type, r.length, &d.length);
+    if (rc != ZELRV_RC_OK) return rc;
+    d.*value = RecordValue(r.value, d.type);
+    return CheckValue(d.type, d.*value, d.type, d.length);
+}
+
+// A class found by name regardless of case (names are unique so).
+struct ClassRow {
+    bool found = false;
+    int64_t id = 0;
+    uint32_t flags = 0;
+    std::string name;  // as stored
+};
+
+int32_t FindClassRow(Database &db, const std::string &name, ClassRow *out) {
+    int32_t rc = ZELRV_RC_OK;
+    Statement s = db.Prepare("SELECT id, flags, name FROM class WHERE name = ?1 COLLATE NOCASE", &rc);
+    if (!s) return rc;
+    s.BindText(1, name.data(), static_cast<int>(name.size()));
+    return db.EachRow(s, [&] {
+        out->found = true;
+        out->id = s.Int(0);
+        out->flags = static_cast<uint32_t>(s.Int(1));
+        out->name = s.Text(2);
+    });
+}
+
 // Builds the new class from its superclass and the caller's records
 // (inside the creating transaction).
 int32_t BuildClass(Database &db, const std::string &name, const std::string &super_name,
                    const ZELRV_ClassPropertyList &clps, const ZELRV_InstancePropertyList *ilps, NewClass &c) {
-    int32_t rc = ZELRV_RC_OK;
-    {
-        Statement s = db.Prepare("SELECT 1 FROM class WHERE name = ?1 COLLATE NOCASE", &rc);
-        if (!s) return rc;
-        s.BindText(1, name.data(), static_cast<int>(name.size()));
-        StepResult r = s.Step();
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        if (r == StepResult::Row) return ZELRV_RC_CLASS_EXISTS;
-    }
-    int64_t super_id = 0;
-    {
-        Statement s = db.Prepare("SELECT id, flags FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1", &rc);
-        if (!s) return rc;
-        s.BindText(1, super_name.data(), static_cast<int>(super_name.size()));
-        StepResult r = s.Step();
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        if (r == StepResult::Done) return ZELRV_RC_SUPERCLASS_MISSING;
-        super_id = s.Int(0);
-        if ((static_cast<uint32_t>(s.Int(1)) & kClassFinal) != 0) return ZELRV_RC_SYSTEM_CLASS;
-    }
+    ClassRow existing, super;
+    int32_t rc = FindClassRow(db, name, &existing);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (existing.found) return ZELRV_RC_CLASS_EXISTS;  // names are unique regardless of case
+    rc = FindClassRow(db, super_name, &super);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (!super.found || super.name != super_name) return ZELRV_RC_SUPERCLASS_MISSING;  // exact names only
+    if ((super.flags & kClassFinal) != 0) return ZELRV_RC_SYSTEM_CLASS;
+    const int64_t super_id = super.id;
     c.name = name;
     c.super_id = super_id;
     rc = LoadClps(db, super_id, c.clps);
@@ -68,7 +88,7 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
     // Class-level properties: inherited ones take the caller's value when
     // given; others are new definitions.
     std::vector<bool> given(c.clps.size(), false);
-    for (const ClassPropertyRecord &r : clps.records) {
+    for (const ClassPropertyRecord &r : clps.items) {
         std::string pname = RecordName(r.name);
         if (pname == kSuperClassClp) continue;
         rc = CheckPropertyName(pname);
@@ -89,11 +109,7 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
         }
         ClpDef d;
         d.name = pname;
-        d.type = r.type;
-        rc = DeclaredLength(r.type, r.length, &d.length);
-        if (rc != ZELRV_RC_OK) return rc;
-        d.value = RecordValue(r.value, d.type);
-        rc = CheckValue(d.type, d.value, d.type, d.length);
+        rc = NewDefinition(r, &ClpDef::value, d);
         if (rc != ZELRV_RC_OK) return rc;
         c.clps.push_back(std::move(d));
         given.push_back(true);
@@ -107,18 +123,14 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
 
     // Instance-level properties: the inherited ones, then the new ones.
     if (ilps != nullptr) {
-        for (const InstancePropertyRecord &r : ilps->records) {
+        for (const InstancePropertyRecord &r : ilps->items) {
             PropertyDef d;
             d.name = RecordName(r.name);
             rc = CheckPropertyName(d.name);
             if (rc != ZELRV_RC_OK) return rc;
             for (const PropertyDef &e : c.ilps)
                 if (SameNameIgnoringCase(e.name, d.name)) return ZELRV_RC_PROPERTY_EXISTS;
-            d.type = r.type;
-            rc = DeclaredLength(r.type, r.length, &d.length);
-            if (rc != ZELRV_RC_OK) return rc;
-            d.default_value = RecordValue(r.value, d.type);
-            rc = CheckValue(d.type, d.default_value, d.type, d.length);
+            rc = NewDefinition(r, &PropertyDef::default_value, d);
             if (rc != ZELRV_RC_OK) return rc;
             d.required = r.required != 0;
             c.ilps.push_back(std::move(d));
@@ -129,51 +141,11 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
 
 }  // namespace
 
-int32_t LoadClps(Database &db, int64_t class_id, std::vector<ClpDef> &out) {
-    int32_t rc = ZELRV_RC_OK;
-    Statement s = db.Prepare("SELECT name, type, length, value FROM class_property WHERE class_id = ?1 ORDER BY seq",
-                             &rc);
-    if (!s) return rc;
-    s.BindInt(1, class_id);
-    for (;;) {
-        StepResult r = s.Step();
-        if (r == StepResult::Done) return ZELRV_RC_OK;
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        ClpDef d;
-        d.name = s.Text(0);
-        d.type = static_cast<int32_t>(s.Int(1));
-        d.length = static_cast<int32_t>(s.Int(2));
-        d.value = ReadValue(s, 3, d.type);
-        out.push_back(std::move(d));
-    }
-}
-
-int32_t LoadIlps(Database &db, int64_t class_id, std::vector<PropertyDef> &out) {
-    int32_t rc = ZELRV_RC_OK;
-    Statement s = db.Prepare("SELECT name, type, length, default_value, required FROM instance_property"
-                             " WHERE class_id = ?1 ORDER BY seq",
-                             &rc);
-    if (!s) return rc;
-    s.BindInt(1, class_id);
-    for (;;) {
-        StepResult r = s.Step();
-        if (r == StepResult::Done) return ZELRV_RC_OK;
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        PropertyDef d;
-        d.name = s.Text(0);
-        d.type = static_cast<int32_t>(s.Int(1));
-        d.length = static_cast<int32_t>(s.Int(2));
-        d.default_value = ReadValue(s, 3, d.type);
-        d.required = s.Int(4) != 0;
-        out.push_back(std::move(d));
-    }
-}
-
 // ---- Class criteria and class-name lists --------------------------------------------
 
 int32_t ClassCriteria_Allocate(ZELRV_ClassCriteria **criteria) {
     if (criteria == nullptr) return ZELRV_RC_INVALID_POINTER;
-    *criteria = new ZELRV_ClassCriteria();
+    *criteria = std::make_unique<ZELRV_ClassCriteria>().release();
     return ZELRV_RC_OK;
 }
 
@@ -185,13 +157,7 @@ int32_t ClassCriteria_Clear(ZELRV_ClassCriteria *criteria) {
     return ZELRV_RC_OK;
 }
 
-int32_t ClassCriteria_Free(ZELRV_ClassCriteria **criteria) {
-    if (criteria == nullptr || *criteria == nullptr) return ZELRV_RC_OK;
-    if (!Valid(*criteria)) return ZELRV_RC_INVALID_POINTER;
-    delete *criteria;
-    *criteria = nullptr;
-    return ZELRV_RC_OK;
-}
+int32_t ClassCriteria_Free(ZELRV_ClassCriteria **criteria) { return FreeHandle(criteria); }
 
 int32_t ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const char *class_name,
                           int32_t use_super, const char *super_class_name, int32_t r1, const char *v1, int32_t r2,
@@ -237,12 +203,8 @@ int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *
     if (by_name) s.BindText(1, criteria->name.data(), static_cast<int>(criteria->name.size()));
     if (by_super) s.BindText(2, criteria->super.data(), static_cast<int>(criteria->super.size()));
     auto l = std::make_unique<ZELRV_ClassNameList>();
-    for (;;) {
-        StepResult r = s.Step();
-        if (r == StepResult::Done) break;
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        l->names.emplace_back(s.Text(0));
-    }
+    rc = db.EachRow(s, [&] { l->names.emplace_back(s.Text(0)); });
+    if (rc != ZELRV_RC_OK) return rc;
     if (l->names.empty()) return ZELRV_RC_NO_MATCH;
     *list = l.release();
     return ZELRV_RC_OK;
@@ -256,13 +218,7 @@ int32_t ClassNameList_GetNext(ZELRV_ClassNameList *list, char *name) {
     return list->next < list->names.size() ? ZELRV_RC_MORE_DATA : ZELRV_RC_OK;
 }
 
-int32_t ClassNameList_Free(ZELRV_ClassNameList **list) {
-    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
-    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
-    delete *list;
-    *list = nullptr;
-    return ZELRV_RC_OK;
-}
+int32_t ClassNameList_Free(ZELRV_ClassNameList **list) { return FreeHandle(list); }
 
 // ---- Class creation -----------------------------------------------------------------------
 
@@ -276,7 +232,7 @@ int32_t Class_Create(ZELRV_Repository *repository, const char *class_name, ZELRV
     if (clps == nullptr) return ZELRV_RC_SUPERCLASS_MISSING;
     std::string super_name;
     bool found = false;
-    for (const ClassPropertyRecord &r : clps->records) {
+    for (const ClassPropertyRecord &r : clps->items) {
         if (RecordName(r.name) == kSuperClassClp) {
             super_name = RecordValue(r.value, ZELRV_TYPE_STRING).bytes;
             found = true;

@@ -6,49 +6,23 @@
 namespace moxrv {
 
 int32_t ObjectCriteria_Allocate(ZELRV_ObjectCriteria **criteria, int32_t entries) {
-    if (criteria == nullptr) return ZELRV_RC_INVALID_POINTER;
-    *criteria = nullptr;
-    if (entries < 0) return ZELRV_RC_INVALID_VALUE;
-    auto c = std::make_unique<ZELRV_ObjectCriteria>();
-    c->capacity = static_cast<size_t>(entries);
-    c->entries.reserve(c->capacity);
-    *criteria = c.release();
-    return ZELRV_RC_OK;
+    return AllocateList(criteria, entries);
 }
 
 int32_t ObjectCriteria_Add(ZELRV_ObjectCriteria *criteria, const char *name, int32_t type, int32_t length,
                            const void *value, int32_t no_value, int32_t op) {
     if (!Valid(criteria) || name == nullptr) return ZELRV_RC_INVALID_POINTER;
     if (op != 1) return ZELRV_RC_INVALID_OPERATOR;
-    int32_t rc = CheckPropertyName(name);
-    if (rc != ZELRV_RC_OK) return rc;
-    if (!ValidType(type)) return ZELRV_RC_DATATYPE_INVALID;
-    if (criteria->entries.size() >= criteria->capacity) return ZELRV_RC_BUFFER_TOO_SMALL;
-    Entry e;
-    e.name = name;
-    e.type = type;
-    if (no_value == 0) {
-        rc = ReadCallerValue(type, length, value, e.value.bytes);
-        if (rc != ZELRV_RC_OK) return rc;
-        e.value.has = true;
-    }
-    criteria->entries.push_back(std::move(e));
-    return ZELRV_RC_OK;
+    return AddEntry(criteria, name, type, length, value, no_value);
 }
 
-int32_t ObjectCriteria_Free(ZELRV_ObjectCriteria **criteria) {
-    if (criteria == nullptr || *criteria == nullptr) return ZELRV_RC_OK;
-    if (!Valid(*criteria)) return ZELRV_RC_INVALID_POINTER;
-    delete *criteria;
-    *criteria = nullptr;
-    return ZELRV_RC_OK;
-}
+int32_t ObjectCriteria_Free(ZELRV_ObjectCriteria **criteria) { return FreeHandle(criteria); }
 
 int32_t AppendWhere(const ClassDef &c, const ZELRV_ObjectCriteria *criteria, std::string &sql,
                     std::vector<Binding> &binds) {
-    if (criteria == nullptr || criteria->entries.empty()) return ZELRV_RC_OK;
+    if (criteria == nullptr || criteria->items.empty()) return ZELRV_RC_OK;
     bool first = true;
-    for (const Entry &e : criteria->entries) {
+    for (const Entry &e : criteria->items) {
         int col = c.Find(e.name);
         if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
         const PropertyDef &p = c.props[static_cast<size_t>(col)];

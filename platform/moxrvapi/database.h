@@ -84,6 +84,18 @@ public:
     // use).  On failure returns an empty Statement and *rc holds the code.
     Statement Prepare(std::string_view sql, int32_t *rc);
 
+    // Steps `s` through all its rows, calling `row()` at each.  Returns 0
+    // at the end, or the code of a failed step (kept as the last error).
+    template <class F>
+    int32_t EachRow(Statement &s, F &&row) {
+        for (;;) {
+            StepResult r = s.Step();
+            if (r == StepResult::Done) return 0;
+            if (r == StepResult::Error) return Fail(s.NativeCode());
+            row();
+        }
+    }
+
     // Runs SQL text without results or parameters (not cached).  Returns 0
     // or the mapped code.
     int32_t Exec(const char *sql);

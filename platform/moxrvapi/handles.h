@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,66 @@ struct Entry {
     int32_t type = 0;
     Value value;  // value.has == false: "no value"
 };
+
+// The name held in a ClassPropertyRecord / InstancePropertyRecord (not
+// necessarily terminated).
+inline std::string RecordName(const char (&name)[34]) { return std::string(name, strnlen(name, sizeof name)); }
+
+// A list handle: the items it holds and how many it may hold.
+template <class Item, uint32_t Marker>
+struct ItemList : Counted<Marker> {
+    static constexpr uint32_t kMarker = Marker;
+    std::vector<Item> items;
+    size_t capacity = 0;
+};
+
+// Allocates an empty list handle for up to `capacity` items into *list.
+// Returns 0, 11 for a NULL address, 55 for a negative capacity.
+template <class List>
+int32_t AllocateList(List **list, int32_t capacity) {
+    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *list = nullptr;
+    if (capacity < 0) return ZELRV_RC_INVALID_VALUE;
+    auto l = std::make_unique<List>();
+    l->capacity = static_cast<size_t>(capacity);
+    l->items.reserve(l->capacity);
+    *list = l.release();
+    return ZELRV_RC_OK;
+}
+
+// Releases the handle *h and sets *h to NULL.  A NULL address or handle is
+// a harmless no-op; a handle of another kind (or one already freed) is
+// refused with 11.
+template <class H>
+int32_t FreeHandle(H **h) {
+    if (h == nullptr || *h == nullptr) return ZELRV_RC_OK;
+    if (!Valid(*h)) return ZELRV_RC_INVALID_POINTER;
+    delete *h;
+    *h = nullptr;
+    return ZELRV_RC_OK;
+}
+
+// Adds one entry to a property list or object criteria: 11 invalid list or
+// NULL name, 43/41 bad name, 33 bad type, 26 full, then the value's checks
+// (ReadCallerValue) unless `no_value`.
+template <class List>
+int32_t AddEntry(List *list, const char *name, int32_t type, int32_t length, const void *value, int32_t no_value) {
+    if (!Valid(list) || name == nullptr) return ZELRV_RC_INVALID_POINTER;
+    int32_t rc = CheckPropertyName(name);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (!ValidType(type)) return ZELRV_RC_DATATYPE_INVALID;
+    if (list->items.size() >= list->capacity) return ZELRV_RC_BUFFER_TOO_SMALL;
+    Entry e;
+    e.name = name;
+    e.type = type;
+    if (no_value == 0) {
+        rc = ReadCallerValue(type, length, value, e.value.bytes);
+        if (rc != ZELRV_RC_OK) return rc;
+        e.value.has = true;
+    }
+    list->items.push_back(std::move(e));
+    return ZELRV_RC_OK;
+}
 
 // Values handed out by an object list: allocated in growing chunks, never
 // moved, released with the list.
@@ -101,29 +162,10 @@ struct ZELRV_ClassNameList : moxrv::Counted<0x434e4c53> {
     size_t next = 0;
 };
 
-struct ZELRV_ClassPropertyList : moxrv::Counted<0x434c504c> {
-    static constexpr uint32_t kMarker = 0x434c504c;
-    std::vector<ClassPropertyRecord> records;
-    size_t capacity = 0;
-};
-
-struct ZELRV_InstancePropertyList : moxrv::Counted<0x494c504c> {
-    static constexpr uint32_t kMarker = 0x494c504c;
-    std::vector<InstancePropertyRecord> records;
-    size_t capacity = 0;
-};
-
-struct ZELRV_PropertyList : moxrv::Counted<0x50524f50> {
-    static constexpr uint32_t kMarker = 0x50524f50;
-    std::vector<moxrv::Entry> entries;
-    size_t capacity = 0;
-};
-
-struct ZELRV_ObjectCriteria : moxrv::Counted<0x4f435249> {
-    static constexpr uint32_t kMarker = 0x4f435249;
-    std::vector<moxrv::Entry> entries;
-    size_t capacity = 0;
-};
+struct ZELRV_ClassPropertyList : moxrv::ItemList<ClassPropertyRecord, 0x434c504c> {};
+struct ZELRV_InstancePropertyList : moxrv::ItemList<InstancePropertyRecord, 0x494c504c> {};
+struct ZELRV_PropertyList : moxrv::ItemList<moxrv::Entry, 0x50524f50> {};
+struct ZELRV_ObjectCriteria : moxrv::ItemList<moxrv::Entry, 0x4f435249> {};
 
 // An object of a list: a row of its list (not counted as a handle; it lives
 // as long as its list).

@@ -26,7 +26,7 @@ bool Maintained(const ClassDef &c, int col) {
 // Checks the entries of a property list against the class.  Returns 0, 40,
 // 34, 41, 67; with `for_update`, 35 when a required property is cleared.
 int32_t CheckEntries(const ClassDef &c, const ZELRV_PropertyList &list, bool for_update) {
-    for (const Entry &e : list.entries) {
+    for (const Entry &e : list.items) {
         int col = c.Find(e.name);
         if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
         const PropertyDef &p = c.props[static_cast<size_t>(col)];
@@ -63,29 +63,7 @@ void AppendCell(ZELRV_ObjectList &list, const Statement &s, int col, int32_t typ
     if (!s.IsNull(col)) {
         cell.has = true;
         cell.offset = static_cast<uint32_t>(list.bytes.size());
-        switch (FamilyOf(type)) {
-        case Family::Text: {
-            const char *t = s.Text(col);
-            list.bytes.append(t, static_cast<size_t>(std::min(s.Bytes(col), ZELRV_DATA_MAX)));
-            break;
-        }
-        case Family::Integer: {
-            int32_t i = static_cast<int32_t>(s.Int(col));
-            list.bytes.append(reinterpret_cast<const char *>(&i), sizeof i);
-            break;
-        }
-        case Family::Double: {
-            double d = s.Double(col);
-            list.bytes.append(reinterpret_cast<const char *>(&d), sizeof d);
-            break;
-        }
-        default: {
-            const void *b = s.Blob(col);
-            int n = std::min(s.Bytes(col), ZELRV_DATA_MAX);
-            if (b != nullptr && n > 0) list.bytes.append(static_cast<const char *>(b), static_cast<size_t>(n));
-            break;
-        }
-        }
+        AppendColumn(s, col, type, list.bytes);
         cell.length = static_cast<uint32_t>(list.bytes.size()) - cell.offset;
     }
     list.cells.push_back(cell);
@@ -128,17 +106,10 @@ int32_t SelectColumns(const ClassDef &c, const char *names, std::vector<int> &co
         return ZELRV_RC_OK;
     }
     std::vector<bool> chosen(c.props.size(), false);
-    std::string_view rest(names);
-    while (true) {
-        size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    for (std::string_view item : SplitNameList(names)) {
         int col = c.Find(item);
         if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
         chosen[static_cast<size_t>(col)] = true;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         if (chosen[i]) cols.push_back(static_cast<int>(i));
@@ -149,43 +120,14 @@ int32_t SelectColumns(const ClassDef &c, const char *names, std::vector<int> &co
 
 // ---- Property lists ------------------------------------------------------------
 
-int32_t PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity) {
-    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
-    *list = nullptr;
-    if (capacity < 0) return ZELRV_RC_INVALID_VALUE;
-    auto l = std::make_unique<ZELRV_PropertyList>();
-    l->capacity = static_cast<size_t>(capacity);
-    l->entries.reserve(l->capacity);
-    *list = l.release();
-    return ZELRV_RC_OK;
-}
+int32_t PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity) { return AllocateList(list, capacity); }
 
 int32_t PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type, int32_t length,
                          const void *value, int32_t no_value) {
-    if (!Valid(list) || name == nullptr) return ZELRV_RC_INVALID_POINTER;
-    int32_t rc = CheckPropertyName(name);
-    if (rc != ZELRV_RC_OK) return rc;
-    if (!ValidType(type)) return ZELRV_RC_DATATYPE_INVALID;
-    if (list->entries.size() >= list->capacity) return ZELRV_RC_BUFFER_TOO_SMALL;
-    Entry e;
-    e.name = name;
-    e.type = type;
-    if (no_value == 0) {
-        rc = ReadCallerValue(type, length, value, e.value.bytes);
-        if (rc != ZELRV_RC_OK) return rc;
-        e.value.has = true;
-    }
-    list->entries.push_back(std::move(e));
-    return ZELRV_RC_OK;
+    return AddEntry(list, name, type, length, value, no_value);
 }
 
-int32_t PropertyList_Free(ZELRV_PropertyList **list) {
-    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
-    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
-    delete *list;
-    *list = nullptr;
-    return ZELRV_RC_OK;
-}
+int32_t PropertyList_Free(ZELRV_PropertyList **list) { return FreeHandle(list); }
 
 // ---- Create, update, delete -------------------------------------------------------
 
@@ -211,7 +153,7 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
     std::vector<const Value *> values(c->props.size());
     for (size_t i = 0; i < c->props.size(); ++i) values[i] = &c->props[i].default_value;
     if (list != nullptr)
-        for (const Entry &e : list->entries) values[static_cast<size_t>(c->Find(e.name))] = &e.value;
+        for (const Entry &e : list->items) values[static_cast<size_t>(c->Find(e.name))] = &e.value;
     Value class_value = TextValue(c->name), now = TextValue(TimestampNow());
     if (c->class_name_col >= 0) values[static_cast<size_t>(c->class_name_col)] = &class_value;
     if (c->date_ins_col >= 0) values[static_cast<size_t>(c->date_ins_col)] = &now;
@@ -264,7 +206,7 @@ int32_t Object_Update(ZELRV_Repository *repository, const char *class_name, ZELR
     if (rc != ZELRV_RC_OK) return rc;
     // The last entry for a property wins.
     std::vector<const Entry *> set(c->props.size(), nullptr);
-    for (const Entry &e : list->entries) {
+    for (const Entry &e : list->items) {
         int col = c->Find(e.name);
         if (!Maintained(*c, col)) set[static_cast<size_t>(col)] = &e;
     }
@@ -358,13 +300,7 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
     return ZELRV_RC_OK;
 }
 
-int32_t ObjectList_Free(ZELRV_ObjectList **list) {
-    if (list == nullptr || *list == nullptr) return ZELRV_RC_OK;
-    if (!Valid(*list)) return ZELRV_RC_INVALID_POINTER;
-    delete *list;
-    *list = nullptr;
-    return ZELRV_RC_OK;
-}
+int32_t ObjectList_Free(ZELRV_ObjectList **list) { return FreeHandle(list); }
 
 int32_t Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *position) {
     if (object != nullptr) *object = nullptr;

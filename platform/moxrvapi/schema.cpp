@@ -352,11 +352,11 @@ int32_t Schema_LoadText(ZELRV_Repository *repository, const char *text, char *er
     }
     for (const ClassSpec &spec : classes) {
         ZELRV_ClassPropertyList clps;
-        clps.records = spec.clps;
-        clps.capacity = clps.records.size();
+        clps.items = spec.clps;
+        clps.capacity = clps.items.size();
         ZELRV_InstancePropertyList ilps;
-        ilps.records = spec.ilps;
-        ilps.capacity = ilps.records.size();
+        ilps.items = spec.ilps;
+        ilps.capacity = ilps.items.size();
         int32_t rc = CreateClassFrom(*repository, spec.name, spec.super, clps, &ilps);
         if (rc != ZELRV_RC_OK) {
             Report(error, size,

@@ -75,35 +75,49 @@ void BindValue(Statement &s, int index, int32_t type, const Value &v) {
         BindRaw(s, index, type, v.bytes);
 }
 
-Value ReadValue(const Statement &s, int column, int32_t type) {
-    Value v;
-    if (s.IsNull(column)) return v;
-    v.has = true;
+void AppendColumn(const Statement &s, int column, int32_t type, std::string &out) {
     switch (FamilyOf(type)) {
-    case Family::Text: {
-        const char *t = s.Text(column);
-        v.bytes.assign(t, static_cast<size_t>(s.Bytes(column)));
+    case Family::Text:
+        out.append(s.Text(column), static_cast<size_t>(std::min(s.Bytes(column), ZELRV_DATA_MAX)));
         break;
-    }
     case Family::Integer: {
         int32_t i = static_cast<int32_t>(s.Int(column));
-        v.bytes.assign(reinterpret_cast<const char *>(&i), sizeof i);
+        out.append(reinterpret_cast<const char *>(&i), sizeof i);
         break;
     }
     case Family::Double: {
         double d = s.Double(column);
-        v.bytes.assign(reinterpret_cast<const char *>(&d), sizeof d);
+        out.append(reinterpret_cast<const char *>(&d), sizeof d);
         break;
     }
     default: {
         const void *b = s.Blob(column);
-        int n = s.Bytes(column);
-        if (b != nullptr && n > 0) v.bytes.assign(static_cast<const char *>(b), static_cast<size_t>(n));
+        int n = std::min(s.Bytes(column), ZELRV_DATA_MAX);
+        if (b != nullptr && n > 0) out.append(static_cast<const char *>(b), static_cast<size_t>(n));
         break;
     }
     }
-    if (v.bytes.size() > ZELRV_DATA_MAX) v.bytes.resize(ZELRV_DATA_MAX);
+}
+
+Value ReadValue(const Statement &s, int column, int32_t type) {
+    Value v;
+    if (s.IsNull(column)) return v;
+    v.has = true;
+    AppendColumn(s, column, type, v.bytes);
     return v;
+}
+
+std::vector<std::string_view> SplitNameList(std::string_view names) {
+    std::vector<std::string_view> out;
+    while (true) {
+        size_t comma = names.find(',');
+        std::string_view item = names.substr(0, comma);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        out.push_back(item);
+        if (comma == std::string_view::npos) return out;
+        names.remove_prefix(comma + 1);
+    }
 }
 
 void FillData(ZELData *out, int32_t type, std::string_view bytes) {

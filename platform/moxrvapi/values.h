@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database.h"
 #include "moxrvapi.h"
@@ -42,6 +43,12 @@ void BindRaw(Statement &s, int index, int32_t type, std::string_view bytes);
 
 // Reads column `column` as a raw value of `type`.
 Value ReadValue(const Statement &s, int column, int32_t type);
+// Appends the raw form of column `column` (not NULL) as a value of `type`
+// to `out`: at most ZELRV_DATA_MAX bytes.
+void AppendColumn(const Statement &s, int column, int32_t type, std::string &out);
+
+// The names of a comma list ("a,b" or "a, b"), blanks around each removed.
+std::vector<std::string_view> SplitNameList(std::string_view names);
 
 // Fills *out with `bytes` as a value of `type` (the rest of the data area
 // zeroed).  bytes.size() must not exceed ZELRV_DATA_MAX.
