@@ -10,6 +10,7 @@
 // The whole text is parsed first (a syntax error creates nothing); then
 // each class is created in file order, each in its own transaction.
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -173,7 +174,7 @@ bool ParseValue(const std::string &word, int32_t type, int32_t length, std::stri
     case Family::Double: {
         char *end = nullptr;
         double d = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0') return bad("double");
+        if (text.empty() || *end != '\0' || std::isnan(d)) return bad("double");
         raw.assign(reinterpret_cast<const char *>(&d), sizeof d);
         return true;
     }

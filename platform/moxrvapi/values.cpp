@@ -2,6 +2,7 @@
 #include "values.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -158,6 +159,13 @@ Value RecordValue(const ZELData &data, int32_t type) {
     return v;
 }
 
+bool NotANumber(int32_t type, std::string_view raw) {
+    if (FamilyOf(type) != Family::Double || raw.size() != sizeof(double)) return false;
+    double d = 0;
+    std::memcpy(&d, raw.data(), sizeof d);
+    return std::isnan(d);
+}
+
 int32_t CheckValue(int32_t entry_type, const Value &v, int32_t type, int32_t length) {
     if (!v.has) return ZELRV_RC_OK;
     Family f = FamilyOf(type);
@@ -167,7 +175,8 @@ int32_t CheckValue(int32_t entry_type, const Value &v, int32_t type, int32_t len
     case Family::Binary:
         return v.bytes.size() > static_cast<size_t>(length) ? ZELRV_RC_TOO_LONG : ZELRV_RC_OK;
     default:
-        return v.bytes.size() == static_cast<size_t>(FixedSize(type)) ? ZELRV_RC_OK : ZELRV_RC_INVALID_LENGTH;
+        if (v.bytes.size() != static_cast<size_t>(FixedSize(type))) return ZELRV_RC_INVALID_LENGTH;
+        return NotANumber(type, v.bytes) ? ZELRV_RC_INVALID_VALUE : ZELRV_RC_OK;
     }
 }
 
@@ -191,7 +200,7 @@ int32_t ReadCallerValue(int32_t type, int32_t length, const void *value, std::st
     default:
         if (length != FixedSize(type)) return ZELRV_RC_INVALID_LENGTH;
         out.assign(raw, static_cast<size_t>(length));
-        return ZELRV_RC_OK;
+        return NotANumber(type, out) ? ZELRV_RC_INVALID_VALUE : ZELRV_RC_OK;
     }
 }
 

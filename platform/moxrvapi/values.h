@@ -61,14 +61,20 @@ void FillData(ZELData *out, int32_t type, std::string_view bytes);
 // (length 0 means no value); binaries take `length` bytes.
 Value RecordValue(const ZELData &data, int32_t type);
 
+// True for a raw double (type 9) that is not a number.  The database
+// stores such a value as "no value", so the store refuses it (55) rather
+// than lose it.
+bool NotANumber(int32_t type, std::string_view raw);
+
 // Checks a raw value against a property of `type` and declared `length`:
-// 0, 34 other family, 41 longer than declared, 67 wrong fixed size.
+// 0, 34 other family, 41 longer than declared, 67 wrong fixed size, 55 a
+// double that is not a number.
 int32_t CheckValue(int32_t entry_type, const Value &v, int32_t type, int32_t length);
 
 // Reads the raw value handed to PropertyList_Add / ObjectCriteria_Add:
 // texts up to `length` bytes or their terminator; fixed types exactly their
 // size; binaries `length` bytes.  Returns 0, 11 null value, 67 bad length,
-// 41 longer than ZELRV_DATA_MAX.
+// 41 longer than ZELRV_DATA_MAX, 55 a double that is not a number.
 int32_t ReadCallerValue(int32_t type, int32_t length, const void *value, std::string &out);
 
 // Name checks: letters, digits, '_'.  Return 0, 43 bad character or empty,

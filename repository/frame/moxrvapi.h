@@ -289,7 +289,8 @@ ZELRV_API int32_t ZELRV_ClassNameList_Free(ZELRV_ClassNameList **list);
  * that may not be derived from ("StatusName"); 43 invalid class or property
  * name; 41 name, length or value too long; 48 property defined twice (also
  * differing in case only); 33 bad data type; 34 a value of another type
- * than its inherited definition; 67 a bad declared length. */
+ * than its inherited definition; 67 a bad declared length; 55 a double
+ * value that is not a number. */
 ZELRV_API int32_t ZELRV_Class_Create(ZELRV_Repository *repository, const char *class_name,
                                      ZELRV_ClassPropertyList *clps, ZELRV_InstancePropertyList *ilps);
 
@@ -303,8 +304,9 @@ ZELRV_API int32_t ZELRV_ClassPropertyList_Add(ZELRV_ClassPropertyList *list, con
 ZELRV_API int32_t ZELRV_ClassPropertyList_Free(ZELRV_ClassPropertyList **list);
 /* Stores the values of the records in `list` as the class's CLP values, in
  * one transaction (all or none).  Returns 0; 10 unknown class; 37 unknown
- * CLP; 34 type differs from the definition; 41 value too long; 62 for
- * "super_class_name", which only class creation sets. */
+ * CLP; 34 type differs from the definition; 41 value too long; 55 a double
+ * that is not a number; 62 for "super_class_name", which only class
+ * creation sets. */
 ZELRV_API int32_t ZELRV_ClassPropertyList_Update(ZELRV_Repository *repository, const char *class_name,
                                                  ZELRV_ClassPropertyList *list);
 
@@ -331,7 +333,8 @@ ZELRV_API int32_t ZELRV_InstancePropertyList_Free(ZELRV_InstancePropertyList **l
 /* Stores the default values of the records in `list` for the class's ILPs,
  * in one transaction; a value of length 0 removes the default.  Objects
  * created afterwards (through any connection) take the new defaults.
- * Returns 0; 10 unknown class; 39 unknown ILP; 34 type differs; 41 too long. */
+ * Returns 0; 10 unknown class; 39 unknown ILP; 34 type differs; 41 too long;
+ * 55 a double that is not a number. */
 ZELRV_API int32_t ZELRV_InstancePropertyList_Update(ZELRV_Repository *repository, const char *class_name,
                                                     ZELRV_InstancePropertyList *list);
 /* Selects ILP definitions ("*", one name or a comma list) in the class's
@@ -358,7 +361,8 @@ ZELRV_API int32_t ZELRV_InstancePropertyDefList_GetNext(ZELRV_InstancePropertyLi
  * value and `value` is not read.  Returns 26 when full, 43 bad name, 33 bad
  * type, 41 too long (name over 31 characters, value over ZELRV_DATA_MAX),
  * 67 a negative length or a fixed-size type of another length, 11 a NULL
- * value with a length. */
+ * value with a length, 55 a double (type 9) that is not a number (the
+ * database would keep it as "no value"). */
 ZELRV_API int32_t ZELRV_PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity);
 ZELRV_API int32_t ZELRV_PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type,
                                          int32_t length, const void *value, int32_t no_value);
@@ -397,7 +401,8 @@ ZELRV_API int32_t ZELRV_Object_Update(ZELRV_Repository *repository, const char *
  * must be 1 (equality; 24 otherwise).  A text value (0, 12, 14) is read up
  * to `length` bytes or its terminator, whichever comes first, and compared
  * as text (a type-14 criterion may carry several characters).  Add returns
- * 26 when full, 43 bad name, 33 bad type, 41 too long, 67 bad length. */
+ * 26 when full, 43 bad name, 33 bad type, 41 too long, 67 bad length, 55 a
+ * double that is not a number. */
 ZELRV_API int32_t ZELRV_ObjectCriteria_Allocate(ZELRV_ObjectCriteria **criteria, int32_t entries);
 ZELRV_API int32_t ZELRV_ObjectCriteria_Add(ZELRV_ObjectCriteria *criteria, const char *name, int32_t type,
                                            int32_t length, const void *value, int32_t no_value, int32_t op);

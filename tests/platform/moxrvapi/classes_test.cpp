@@ -1,5 +1,9 @@
 // Classes: the system catalogue, class criteria, class creation, CLP and ILP
 // definition lists and their updates, schema loading.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "platform/moxrvapi/fixture.h"
 
 namespace moxrv_test {
@@ -341,6 +345,15 @@ TEST_F(ClassesTest, IlpDefaultUpdateReachesNewObjects) {
     ZELRV_InstancePropertyList_Add(values, &r);
     EXPECT_EQ(ZELRV_RC_NO_ILP, ZELRV_InstancePropertyList_Update(repo_, "Router", values));
     ZELRV_InstancePropertyList_Free(&values);
+    // A default that is not a number would be kept as "no default".
+    std::strcpy(r.name, "load");
+    r.type = ZELRV_TYPE_DOUBLE;
+    const double nan = std::nan("");
+    ASSERT_EQ(0, ZELRV_Data_Set(&r.value, ZELRV_TYPE_DOUBLE, 8, &nan));
+    ZELRV_InstancePropertyList_Allocate(&values, 1);
+    ZELRV_InstancePropertyList_Add(values, &r);
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_InstancePropertyList_Update(repo_, "Router", values));
+    ZELRV_InstancePropertyList_Free(&values);
 
     // A second connection (its cache filled before the change) sees it too.
     ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
@@ -409,6 +422,62 @@ TEST_F(ClassesTest, SchemaErrorsNameTheLine) {
         {"property outside", "ilp p long\n", ZELRV_RC_INVALID_VALUE, "line 1: \"ilp\" outside a class"},
         {"unterminated string", "class A : Device\n ilp p string(3) = \"ab\nend\n", ZELRV_RC_INVALID_VALUE,
          "line 2: unterminated string"},
+        {"unknown escape", "class A : Device\n ilp p string(3) = \"a\\qb\"\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: unknown escape \\q"},
+        {"class without colon", "class A Device\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 1: expected \"class NAME : SUPERCLASS\""},
+        {"class without superclass", "class A :\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 1: expected \"class NAME : SUPERCLASS\""},
+        {"bad class name", "class A-B : Device\nend\n", ZELRV_RC_INVALID_PROP_NAME, "line 1: bad class name \"A-B\""},
+        {"class inside a class", "class A : Device\nclass B : Device\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: class \"A\" has no \"end\""},
+        {"end without class", "\n\nend\n", ZELRV_RC_INVALID_VALUE, "line 3: \"end\" without \"class\""},
+        {"end with words", "class A : Device\nend now\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: unknown line starting \"end\""},
+        {"property without type", "class A : Device\n ilp p\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: expected \"ilp NAME TYPE\""},
+        {"bad property name", "class A : Device\n clp a-b long\nend\n", ZELRV_RC_INVALID_PROP_NAME,
+         "line 2: bad property name \"a-b\""},
+        {"property name too long", "class A : Device\n ilp p0123456789012345678901234567890 long\nend\n",
+         ZELRV_RC_TOO_LONG, "line 2: bad property name \"p0123456789012345678901234567890\""},
+        {"text without length", "class A : Device\n ilp p string\nend\n", ZELRV_RC_INVALID_LENGTH,
+         "line 2: type \"string\" needs a length"},
+        {"integer with length", "class A : Device\n ilp p long(4)\nend\n", ZELRV_RC_INVALID_LENGTH,
+         "line 2: type \"long\" takes no length"},
+        {"length 0", "class A : Device\n ilp p string(0)\nend\n", ZELRV_RC_INVALID_LENGTH,
+         "line 2: bad length in \"string(0)\""},
+        {"length not a number", "class A : Device\n ilp p binary(x)\nend\n", ZELRV_RC_INVALID_LENGTH,
+         "line 2: bad length in \"binary(x)\""},
+        {"length too large", "class A : Device\n ilp p string(281)\nend\n", ZELRV_RC_TOO_LONG,
+         "line 2: length over 280 in \"string(281)\""},
+        {"unclosed length", "class A : Device\n ilp p string(5\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad type \"string(5\""},
+        {"required on a clp", "class A : Device\n clp p long required\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: \"required\" applies to ilp lines only"},
+        {"value without equals", "class A : Device\n ilp p long 5\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: expected \"= VALUE\" at the end of the line"},
+        {"equals without value", "class A : Device\n ilp p long =\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: expected \"= VALUE\" at the end of the line"},
+        {"integer overflow", "class A : Device\n ilp p long = 2147483648\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad integer value \"2147483648\""},
+        {"bad double", "class A : Device\n ilp p double = 1.5x\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad double value \"1.5x\""},
+        {"double not a number", "class A : Device\n ilp p double = nan\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad double value \"nan\""},
+        {"short uuid", "class A : Device\n ilp p uuid = 0011\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad uuid value \"0011\""},
+        {"uuid with a bad digit", "class A : Device\n ilp p uuid = 0011223g-4455-6677-8899-aabbccddeeff\nend\n",
+         ZELRV_RC_INVALID_VALUE, "line 2: bad uuid value \"0011223g-4455-6677-8899-aabbccddeeff\""},
+        {"odd binary", "class A : Device\n ilp p binary(4) = 0x123\nend\n", ZELRV_RC_INVALID_VALUE,
+         "line 2: bad binary value \"0x123\""},
+        {"binary too long", "class A : Device\n ilp p binary(1) = 0x1234\nend\n", ZELRV_RC_TOO_LONG,
+         "line 2: value longer than 1 bytes"},
+        {"two characters", "class A : Device\n ilp p char = \"ab\"\nend\n", ZELRV_RC_TOO_LONG,
+         "line 2: value longer than 1 characters"},
+        {"inherited property again", "class A : Device\n ilp Port_Count long\nend\n", ZELRV_RC_PROPERTY_EXISTS,
+         "line 1: class A: Property already exists"},
+        {"final superclass", "class A : StatusName\nend\n", ZELRV_RC_SYSTEM_CLASS,
+         "line 1: class A: Class is a system class"},
     };
     for (const SchemaCase &c : cases) {
         char error[128];
@@ -420,6 +489,61 @@ TEST_F(ClassesTest, SchemaErrorsNameTheLine) {
     EXPECT_EQ(ZELRV_RC_DATATYPE_INVALID, ZELRV_Schema_LoadText(repo_, cases[0].text, tiny, sizeof tiny));
     EXPECT_STREQ("line 2:", tiny);
     EXPECT_EQ(ZELRV_RC_SYSTEM_ERROR, ZELRV_Schema_LoadFile(repo_, dir_.File("missing.schema").c_str(), nullptr, 0));
+}
+
+// Texts made by cutting, doubling and changing characters of a valid
+// schema: each loads, or fails with a code and "line N: reason" naming a
+// line of the text, and never writes past the error buffer.
+TEST_F(ClassesTest, DamagedSchemasFailCleanly) {
+    const std::string base = R"(# sample
+class Gadget : Device
+    clp colour  string(10) = "blue \"sky\""
+    ilp t       text(20) = "text"   # comment
+    ilp l       long = -42
+    ilp d       double = 2.5
+    ilp u       uuid = 00112233-4455-6677-8899-aabbccddeeff
+    ilp c       char = "x"
+    ilp b       binary(4) = 0x0a0B0c0d
+    ilp r       long required
+end
+class Widget : Gadget
+end
+)";
+    const std::string alphabet = "\"\\=:#() \t\n0x9aZ_-(),.e+";
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string text = base;
+        for (uint32_t edits = 1 + next(3); edits > 0; --edits) {
+            size_t at = next(static_cast<uint32_t>(text.size()));
+            switch (next(4)) {
+            case 0: text.erase(at, 1 + next(8)); break;
+            case 1: text.insert(at, 1, alphabet[next(static_cast<uint32_t>(alphabet.size()))]); break;
+            case 2: text[at] = alphabet[next(static_cast<uint32_t>(alphabet.size()))]; break;
+            default: text.insert(at, text.substr(at, next(40))); break;
+            }
+        }
+        char error[64 + 8];
+        std::memset(error, 0x5a, sizeof error);
+        int32_t rc = ZELRV_Schema_LoadText(repo_, text.c_str(), error, 64);
+        SCOPED_TRACE(text);
+        for (size_t i = 64; i < sizeof error; ++i) ASSERT_EQ(0x5a, error[i]) << "written past the buffer";
+        ASSERT_NE(nullptr, std::memchr(error, '\0', 64));
+        if (rc == 0) {
+            EXPECT_STREQ("", error);
+            continue;
+        }
+        int line = 0, used = 0;
+        ASSERT_EQ(1, std::sscanf(error, "line %d: %n", &line, &used)) << rc << " " << error;
+        EXPECT_GT(used, 0) << error;
+        EXPECT_NE('\0', error[used]) << "no reason: " << error;
+        EXPECT_GE(line, 1);
+        EXPECT_LE(line, 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+        EXPECT_NE(nullptr, ZELRV_ReturnCode_Text(rc));
+    }
 }
 
 TEST_F(ClassesTest, SchemaValuesOfEveryType) {

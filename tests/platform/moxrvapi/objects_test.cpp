@@ -1,4 +1,6 @@
 // Objects: create, select, fetch, read, update, delete, and their errors.
+#include <cmath>
+
 #include "platform/moxrvapi/fixture.h"
 
 namespace moxrv_test {
@@ -272,6 +274,9 @@ TEST_F(ObjectsTest, ListAndCriteriaBuildersRefuseBadEntries) {
     EXPECT_EQ(ZELRV_RC_TOO_LONG, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_STRING, ZELRV_DATA_MAX + 1, over.c_str(), 0));
     EXPECT_EQ(ZELRV_RC_INVALID_LENGTH, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_LONG, 2, &n, 0));
     EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_LONG, 4, nullptr, 0));
+    // The database keeps a NaN as "no value": refused rather than lost.
+    const double nan = std::nan("");
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_DOUBLE, 8, &nan, 0));
     EXPECT_EQ(0, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_LONG, 4, &n, 0));
     EXPECT_EQ(ZELRV_RC_BUFFER_TOO_SMALL, ZELRV_PropertyList_Add(list, "q", ZELRV_TYPE_LONG, 4, &n, 0));
     ZELRV_PropertyList_Free(&list);
@@ -281,6 +286,7 @@ TEST_F(ObjectsTest, ListAndCriteriaBuildersRefuseBadEntries) {
     ASSERT_EQ(0, ZELRV_ObjectCriteria_Allocate(&crit, 1));
     EXPECT_EQ(ZELRV_RC_INVALID_OPERATOR, ZELRV_ObjectCriteria_Add(crit, "p", ZELRV_TYPE_LONG, 4, &n, 0, 2));
     EXPECT_EQ(ZELRV_RC_DATATYPE_INVALID, ZELRV_ObjectCriteria_Add(crit, "p", 13, 4, &n, 0, 1));
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_ObjectCriteria_Add(crit, "p", ZELRV_TYPE_DOUBLE, 8, &nan, 0, 1));
     EXPECT_EQ(0, ZELRV_ObjectCriteria_Add(crit, "p", ZELRV_TYPE_LONG, 0, nullptr, 1, 1));
     EXPECT_EQ(ZELRV_RC_BUFFER_TOO_SMALL, ZELRV_ObjectCriteria_Add(crit, "p", ZELRV_TYPE_LONG, 4, &n, 0, 1));
     ZELRV_ObjectCriteria_Free(&crit);
