@@ -65,8 +65,7 @@ ZELRV_API int32_t ZELRV_Kernel_Start(const char *client_name, ZELRV_Kernel **ker
 ZELRV_API int32_t ZELRV_Kernel_Stop(ZELRV_Kernel **kernel) {
     int32_t fault = 0;
     if (moxrv::Injected(moxrv::Fn::Kernel_Stop, &fault)) {
-        if (kernel != nullptr) *kernel = nullptr;
-        return fault;
+        return fault;  // nothing released: the handle stays the caller's
     }
     return Guard([&] { return moxrv::Kernel_Stop(kernel); });
 }
@@ -83,8 +82,7 @@ ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *nam
 ZELRV_API int32_t ZELRV_Repository_Disconnect(ZELRV_Repository **repository) {
     int32_t fault = 0;
     if (moxrv::Injected(moxrv::Fn::Repository_Disconnect, &fault)) {
-        if (repository != nullptr) *repository = nullptr;
-        return fault;
+        return fault;  // nothing released: the handle stays the caller's
     }
     return Guard([&] { return moxrv::Repository_Disconnect(repository); });
 }

@@ -503,7 +503,8 @@ ZELRV_API const char *ZELRV_ReturnCode_Text(int32_t code);
 
 /* Makes the next `count` calls of the function named `function` (for
  * example "ZELRV_ObjectList_Select") return `code` without doing any work
- * (out-handles are left NULL).  Affects every thread of the process.  The
+ * (out-handles are left NULL; the handle given to ZELRV_Kernel_Stop or
+ * ZELRV_Repository_Disconnect is left as it was, still open).  Affects every thread of the process.  The
  * Free functions are counted but cannot be made to fail (a failed free
  * would leak).  Returns 0 or 55 for an unknown or unfailable function name
  * or a negative count.  Until a process first calls one of the ZELRV_Test_

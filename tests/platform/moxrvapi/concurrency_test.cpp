@@ -27,6 +27,18 @@ int32_t CreateWithRetry(ZELRV_Repository *repo, const std::string &name, int32_t
     return rc;
 }
 
+// Names of the objects the writers make: "w0-12" (writer 0, object 12),
+// "k7" (object 7 of the writer that is killed).
+std::string Label(const char *prefix, int32_t n, int32_t writer = -1) {
+    std::string s(prefix);
+    if (writer >= 0) {
+        s += std::to_string(writer);
+        s += '-';
+    }
+    s += std::to_string(n);
+    return s;
+}
+
 // Runs `body` in a child process with its own kernel and connection.
 template <class Body>
 pid_t Spawn(const std::string &path, Body body) {
@@ -69,7 +81,7 @@ TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
     for (int w = 0; w < 2; ++w) {
         children.push_back(Spawn(path_, [w](ZELRV_Repository *repo) {
             for (int i = 0; i < kPerWriter; ++i) {
-                std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                std::string name = Label("w", i, w);
                 if (CreateWithRetry(repo, name, w * 100000 + i) != 0) return 1;
             }
             return 0;
@@ -89,7 +101,7 @@ TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(names.size(), unique.size());
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < kPerWriter; ++i)
-            EXPECT_EQ(1u, unique.count("w" + std::to_string(w) + "-" + std::to_string(i)));
+            EXPECT_EQ(1u, unique.count(Label("w", i, w)));
 }
 
 TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
@@ -98,7 +110,7 @@ TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
     pid_t pid = Spawn(path_, [&](ZELRV_Repository *repo) {
         close(fds[0]);
         for (int32_t i = 0;; ++i) {
-            if (CreateWithRetry(repo, "k" + std::to_string(i), i) != 0) return 1;
+            if (CreateWithRetry(repo, Label("k", i), i) != 0) return 1;
             // Reported only once the create has returned (committed).
             if (write(fds[1], &i, sizeof i) != sizeof i) return 2;
         }
@@ -119,7 +131,7 @@ TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
     std::vector<std::string> names = AllNames(fresh);
     std::set<std::string> unique(names.begin(), names.end());
     EXPECT_EQ(names.size(), unique.size());
-    for (int32_t i = 0; i <= last; ++i) EXPECT_EQ(1u, unique.count("k" + std::to_string(i))) << i;
+    for (int32_t i = 0; i <= last; ++i) EXPECT_EQ(1u, unique.count(Label("k", i))) << i;
     // At most the one create under way when the signal came is extra.
     EXPECT_LE(names.size(), static_cast<size_t>(last) + 2);
     // And it takes new work.

@@ -39,6 +39,25 @@ TEST_F(FaultsTest, AFailedCreateChangesNothing) {
     EXPECT_EQ(1, CountByText("Router", "name", "r"));
 }
 
+// A failed stop or disconnect released nothing, so the caller keeps the
+// handle and can release it later (nothing leaks).
+TEST_F(FaultsTest, AFailedStopOrDisconnectKeepsTheHandle) {
+    ZELRV_Kernel *kernel = nullptr;
+    ZELRV_Repository *repo = nullptr;
+    ASSERT_EQ(0, ZELRV_Kernel_Start("faults", &kernel, 0));
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, path_.c_str(), &repo, nullptr, nullptr));
+    ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_Repository_Disconnect", 1, ZELRV_RC_DATABASE));
+    ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_Kernel_Stop", 1, ZELRV_RC_INVALID_KERNEL));
+    EXPECT_EQ(ZELRV_RC_DATABASE, ZELRV_Repository_Disconnect(&repo));
+    EXPECT_EQ(ZELRV_RC_INVALID_KERNEL, ZELRV_Kernel_Stop(&kernel));
+    ASSERT_NE(nullptr, repo);
+    ASSERT_NE(nullptr, kernel);
+    char name[ZELRV_STATUS_NAME_SIZE];
+    EXPECT_EQ(0, ZELRV_Severity_GetName(repo, 1, name));
+    EXPECT_EQ(0, ZELRV_Repository_Disconnect(&repo));
+    EXPECT_EQ(0, ZELRV_Kernel_Stop(&kernel));
+}
+
 TEST_F(FaultsTest, ControlRefusesWhatItCannotDo) {
     EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Test_InjectFault("ZELRV_NoSuchFunction", 1, 29));
     EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Test_InjectFault(nullptr, 1, 29));
