@@ -1,6 +1,7 @@
 // frame.h - internal services of the library frame, shared by every
-// subsystem of zelex: the trace, the comma-separated list builders, the
-// SQL-error retry loop and the common release of repository-side handles.
+// subsystem of zelex: the trace, the comma-separated list builders
+// (frame/lists.h), the SQL-error retry loop and the common release of
+// repository-side handles.
 // Nothing here is exported.
 #ifndef ZELEX_FRAME_H
 #define ZELEX_FRAME_H
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <utility>
 
+#include "frame/lists.h"
 #include "moxrvapi.h"
 
 namespace zelex {
@@ -46,18 +49,6 @@ inline int TraceMessage(const char *fmt, ...) {
     va_end(args);
     return rc;
 }
-
-// ---- Comma-separated lists -------------------------------------------------
-
-// Appends `item` to the list held in a caller's buffer, with "," before it
-// when the list is not empty.  Null list: nothing.  Null item: empties the
-// list.  The caller's buffer must have room for the result.
-void AppendToList(char *list, const char *item);
-
-// Returns a new malloc'd string "<list>,<item>" (or "<item>" when list is
-// null) and frees `list`.  On allocation failure returns null and leaves
-// `list` as it was.  The result is released with ZELEx_Free.
-char *AppendToAllocatedList(char *list, const char *item);
 
 // ---- Retry and release -----------------------------------------------------
 
@@ -163,6 +154,13 @@ int32_t Guarded(Body &&body) noexcept {
 
 // A caller's text for a "%s" trace argument: "(null)" for a null pointer.
 inline const char *TraceText(const char *text) { return text != nullptr ? text : "(null)"; }
+
+// The text of a 256-byte property-list value field (or any bounded
+// field), without reading past `size` bytes when it is not terminated.
+inline std::string_view BoundedText(const char *field, std::size_t size) {
+    if (field == nullptr) return {};
+    return std::string_view(field, strnlen(field, size));
+}
 
 // Precision for tracing a caller's buffer of `size` bytes with "%.*s": the
 // trace never reads past the buffer, terminated or not.

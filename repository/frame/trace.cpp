@@ -1,10 +1,9 @@
-// trace.cpp - the trace file and the comma-separated list builders.
+// trace.cpp - the trace file.
 //
 // The trace stream is opened when the library loads (library.cpp) and
 // closed when it unloads.  Every line is one formatted write followed by a
 // flush, so the file is complete up to the last line whatever happens to
 // the process afterwards.
-#include <cstdlib>
 #include <cstring>
 
 #include "frame/frame.h"
@@ -40,34 +39,6 @@ int TraceMessageV(const char *fmt, std::va_list args) {
     int add_line_end = (length > 0 && buffer[length - 1] == '\n') ? 0 : 1;
     TraceWriteLine(g_operation_name, buffer, add_line_end);
     return 0;
-}
-
-void AppendToList(char *list, const char *item) {
-    if (list == nullptr) return;
-    if (item == nullptr) {
-        list[0] = '\0';
-        return;
-    }
-    if (list[0] != '\0') std::strcat(list, ",");
-    std::strcat(list, item);
-}
-
-char *AppendToAllocatedList(char *list, const char *item) {
-    if (item == nullptr) item = "";
-    size_t list_length = list ? std::strlen(list) : 0;
-    size_t item_length = std::strlen(item);
-    char *result = static_cast<char *>(std::malloc(list_length + item_length + 2));
-    if (result == nullptr) return nullptr;
-    char *end = result;
-    if (list != nullptr) {
-        std::memcpy(end, list, list_length);
-        end += list_length;
-        *end++ = ',';
-    }
-    std::memcpy(end, item, item_length);
-    end[item_length] = '\0';
-    std::free(list);
-    return result;
 }
 
 }  // namespace zelex

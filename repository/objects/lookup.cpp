@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "frame/frame.h"
+#include "objects/select.h"
 #include "zelex.h"
 
 namespace zelex {
 namespace {
-
-int32_t TextLength(const char *text) { return text != nullptr ? static_cast<int32_t>(std::strlen(text)) : 0; }
 
 bool IsNamed(const char *field, std::size_t size, const char *name) {
     return std::strncmp(field, name, size) == 0;
@@ -26,31 +25,18 @@ int32_t GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_na
         return ZELEX_RC_INVALID_POINTER;
     }
 
+    static constexpr SelectTrace kTrace{
+        .allocate_failed = "Unable to allocate list for object criteria\n",
+        .allocated = "Allocate successful",
+        .add_failed = "Error adding to criteria - rc = %d\n",
+        .added = "Successfully added name to criteria - now get 'list' for object <%s> class <%s>",
+        .select_failed = "Error finding objects - rc = %d\n",
+    };
     QueryResources res;
-    int32_t object_count = 0;
-    int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
-        int32_t code = ZELRV_ObjectCriteria_Allocate(&res.object_criteria, 1);
-        if (code != 0) {
-            TraceMessage("Unable to allocate list for object criteria\n");
-            final = true;
-            return code;
-        }
-        TraceMessage("Allocate successful");
-        code = ZELRV_ObjectCriteria_Add(res.object_criteria, "name", ZELRV_TYPE_STRING, TextLength(object_name),
-                                        object_name, 0, 1);
-        if (code != 0) {
-            TraceMessage("Error adding to criteria - rc = %d\n", code);
-            final = true;
-            return code;
-        }
-        TraceMessage("Successfully added name to criteria - now get 'list' for object <%s> class <%s>",
-                     object_name, class_name);
-        object_count = 0;
-        code = ZELRV_ObjectList_Select(repository, class_name, res.object_criteria, nullptr, 0, &res.object_list,
-                                       &object_count, 0, nullptr);
-        if (code != 0 && code != ZELRV_RC_DATABASE) TraceMessage("Error finding objects - rc = %d\n", code);
-        return code;
-    });
+    ObjectSelection found;
+    int32_t rc = SelectObjectWithRetries(repository, class_name, ObjectKey::ByName(object_name), nullptr, 0, res,
+                                         kTrace, &found);
+    const int32_t object_count = found.objects;
 
     if (rc == 0) {
         TraceMessage("%d objects found", object_count);
@@ -112,30 +98,17 @@ int32_t BuildObjectStructure(ZELRV_Repository *repository, const char *class_nam
     SetOperationName("ZELEx_BuildObjectStructure");
     TraceMessage("Start...");
 
+    static constexpr SelectTrace kTrace{
+        .allocate_failed = "Unable to allocate object criteria - rc %d\n",
+        .add_failed = "Unable to add to criteria list - rc %d\n",
+    };
     QueryResources res;
-    int32_t object_count = 0;
-    int32_t property_count = 0;
-    bool selected = false;
-    int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
-        int32_t code = ZELRV_ObjectCriteria_Allocate(&res.object_criteria, 1);
-        if (code != 0) {
-            TraceMessage("Unable to allocate object criteria - rc %d\n", code);
-            final = true;
-            return code;
-        }
-        code = ZELRV_ObjectCriteria_Add(res.object_criteria, "name", ZELRV_TYPE_STRING, TextLength(object_name),
-                                        object_name, 0, 1);
-        if (code != 0) {
-            TraceMessage("Unable to add to criteria list - rc %d\n", code);
-            final = true;
-            return code;
-        }
-        selected = true;
-        object_count = 0;
-        property_count = 0;
-        return ZELRV_ObjectList_Select(repository, class_name, res.object_criteria, nullptr, 1000, &res.object_list,
-                                       &object_count, 0, &property_count);
-    });
+    ObjectSelection found;
+    int32_t rc = SelectObjectWithRetries(repository, class_name, ObjectKey::ByName(object_name), nullptr, 1000, res,
+                                         kTrace, &found);
+    const bool selected = found.selected();
+    const int32_t object_count = found.objects;
+    const int32_t property_count = found.properties;
 
     if (!selected) {
         // criteria could not be built; the code says why
@@ -185,29 +158,18 @@ int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, 
         return ZELEX_RC_INVALID_POINTER;
     }
 
+    static constexpr SelectTrace kTrace{
+        .allocate_failed = "Unable to allocate list for object criteria\n",
+        .allocated = "Allocate successful",
+        .add_failed = "Error creating criteria - %d\n",
+        .added = "Successfully added uuid to criteria - now get 'list'",
+        .select_failed = "Error finding objects - %d\n",
+    };
     QueryResources res;
-    int32_t object_count = 0;
-    int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
-        int32_t code = ZELRV_ObjectCriteria_Allocate(&res.object_criteria, 1);
-        if (code != 0) {
-            TraceMessage("Unable to allocate list for object criteria\n");
-            final = true;
-            return code;
-        }
-        TraceMessage("Allocate successful");
-        code = ZELRV_ObjectCriteria_Add(res.object_criteria, "uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, 0, 1);
-        if (code != 0) {
-            TraceMessage("Error creating criteria - %d\n", code);
-            final = true;
-            return code;
-        }
-        TraceMessage("Successfully added uuid to criteria - now get 'list'");
-        object_count = 0;
-        code = ZELRV_ObjectList_Select(repository, class_name, res.object_criteria, nullptr, 0, &res.object_list,
-                                       &object_count, 0, nullptr);
-        if (code != 0 && code != ZELRV_RC_DATABASE) TraceMessage("Error finding objects - %d\n", code);
-        return code;
-    });
+    ObjectSelection found;
+    int32_t rc =
+        SelectObjectWithRetries(repository, class_name, ObjectKey::ByUuid(uuid), nullptr, 0, res, kTrace, &found);
+    const int32_t object_count = found.objects;
 
     if (rc == 0) {
         TraceMessage("%d objects found", object_count);

@@ -12,11 +12,6 @@
 
 namespace zelex {
 
-std::string_view BoundedText(const char *field, std::size_t size) {
-    if (field == nullptr) return {};
-    return std::string_view(field, strnlen(field, size));
-}
-
 int32_t TextToInt32(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

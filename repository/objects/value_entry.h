@@ -62,10 +62,6 @@ private:
 EntryStatus BuildValueEntry(std::string_view text, int32_t type, int32_t declared_length, EntryTable table,
                             ValueEntry *entry);
 
-// The text of a 256-byte property-list value field (or any bounded
-// field), without reading past `size` bytes when it is not terminated.
-std::string_view BoundedText(const char *field, std::size_t size);
-
 // The standard text-to-integer reading (leading blanks, a sign, digits up
 // to the first other character; none gives 0), clamped to 32 bits.
 int32_t TextToInt32(std::string_view text);
