@@ -85,6 +85,14 @@ TEST(TavikRun, CompatPluginAndFailures)
     EXPECT_EQ(compat.status, 0);
     EXPECT_EQ(compat.out, "0\n0\n");   // the older build: 0 for a working reload
 
+    // The last of --plugin and --compat names the plug-in; "--" ends the
+    // options.  (A plug-in found by --compat through the run path cannot be
+    // loaded under AddressSanitizer, whose dlopen has no run path.)
+    const std::string script = " -s '" + kActions + "' -- :reload";
+    EXPECT_EQ(TavikRun(dir, "--compat --plugin='" + std::string(kPlugin) + "'" + script).out, "1\n");
+    EXPECT_EQ(TavikRun(dir, "--plugin='" + std::string(kPlugin) + "' -p '" + kCompatPlugin + "'" + script).out,
+              "0\n");
+
     EXPECT_EQ(TavikRun(dir, "--plugin '" + dir / "missing.so" + "' notify").status, 1);
     EXPECT_EQ(TavikRun(dir, "--no-such-option").status, 2);
     EXPECT_EQ(TavikRun(dir, "--script").status, 2);

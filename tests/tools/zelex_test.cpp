@@ -80,7 +80,10 @@ TEST(Zelex, ListsClasses) {
         {{"classes", repo}, 0, table, ""},
         {{"classes", (dir / "none.zrep").string()}, 1, "",
          "error 7: Invalid repository: " + (dir / "none.zrep").string()},
+        {{"classes", "--repo=" + repo, "--plain"}, 0, plain, ""},
         {{"classes", repo, "--repo", repo}, 2, "", "zelex classes: wrong number of arguments"},
+        {{"classes", "--plain", repo, "--plain"}, 2, "", "zelex classes: option --plain given more than once"},
+        {{"classes", "--repo"}, 2, "", "zelex classes: option --repo needs a value"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.size());

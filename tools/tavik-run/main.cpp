@@ -14,7 +14,9 @@
  * last log line.
  *
  * --script sets MOXOPRPERL and --logdir sets MOXEVT_LOGDIR before the
- * plug-in is loaded; --debug N runs ":debug N" first.
+ * plug-in is loaded; --debug N runs ":debug N" first.  Options are read as
+ * every tool of the project reads them (tools/options): "--name VALUE" or
+ * "--name=VALUE", and "--" before actions that begin with "-".
  *
  * Exit status: 0 after all actions ran (whatever their results), 1 when the
  * plug-in cannot be loaded, 2 for a usage error.
@@ -29,6 +31,7 @@
 
 #include <dlfcn.h>
 
+#include "options.h"
 #include "tavik.h"
 
 namespace {
@@ -89,47 +92,51 @@ void RunLine(const Plugin &plugin, std::string_view line)
     std::fflush(stdout);
 }
 
+constexpr tool_options::Option kOptions[] = {
+    {"--plugin", "-p", true}, {"--compat"}, {"--script", "-s", true}, {"--logdir", "-l", true},
+    {"--debug", "-d", true},  {"--help", "-h"},
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string plugin_path = kDefaultPlugin;
-    const char *debug = nullptr;
-    std::vector<std::string_view> actions;
-
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        auto value = [&](const char *option) -> const char * {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "tavik-run: %s needs a value\n", option);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (arg == "--plugin" || arg == "-p") {
-            plugin_path = value("--plugin");
-        } else if (arg == "--compat") {
-            plugin_path = kCompatPlugin;
-        } else if (arg == "--script" || arg == "-s") {
-            setenv("MOXOPRPERL", value("--script"), 1);
-        } else if (arg == "--logdir" || arg == "-l") {
-            setenv("MOXEVT_LOGDIR", value("--logdir"), 1);
-        } else if (arg == "--debug" || arg == "-d") {
-            debug = value("--debug");
-        } else if (arg == "--help" || arg == "-h") {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    for (const std::string &word : words) {
+        if (word == "--help" || word == "-h") {
             Usage(stdout);
             return 0;
-        } else if (arg == "--") {
-            for (++i; i < argc; ++i)
-                actions.emplace_back(argv[i]);
-        } else if (arg.size() > 1 && arg.front() == '-' && arg[1] == '-') {
-            std::fprintf(stderr, "tavik-run: unknown option %s\n", argv[i]);
-            Usage(stderr);
-            return 2;
-        } else {
-            actions.push_back(arg);
         }
     }
+    tool_options::Parsed parsed;
+    const std::string problem = tool_options::Parse(words, kOptions, tool_options::Repeats::kAllowed, &parsed);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "tavik-run: %s\n", problem.c_str());
+        Usage(stderr);
+        return 2;
+    }
+
+    // The options take effect in the order given: the last of --plugin and
+    // --compat names the plug-in.
+    std::string plugin_path = kDefaultPlugin;
+    std::string debug;
+    bool with_debug = false;
+    for (const tool_options::Parsed::Given &given : parsed.given) {
+        const std::string_view name = given.option->name;
+        if (name == "--plugin") {
+            plugin_path = given.value;
+        } else if (name == "--compat") {
+            plugin_path = kCompatPlugin;
+        } else if (name == "--script") {
+            setenv("MOXOPRPERL", given.value.c_str(), 1);
+        } else if (name == "--logdir") {
+            setenv("MOXEVT_LOGDIR", given.value.c_str(), 1);
+        } else if (name == "--debug") {
+            debug = given.value;
+            with_debug = true;
+        }
+    }
+    const std::vector<std::string> &actions = parsed.words;
 
     Plugin plugin;
     plugin.handle = dlopen(plugin_path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -142,11 +149,11 @@ int main(int argc, char **argv)
         !Find(plugin.handle, "PerlReload", plugin.perl_reload))
         return 1;
 
-    if (debug)
-        plugin.debug_level(debug);
+    if (with_debug)
+        plugin.debug_level(debug.c_str());
 
     if (!actions.empty()) {
-        for (std::string_view action : actions)
+        for (const std::string &action : actions)
             RunLine(plugin, action);
     } else {
         std::string line;

@@ -1,6 +1,9 @@
-// main.cpp - zelex VERB [ARGS...]: dispatches to the registered verbs.
+// main.cpp - zelex VERB [ARGS...]: finds the verb in the table (verbs.cpp)
+// and runs it.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "verb.h"
 
@@ -25,14 +28,9 @@ int main(int argc, char **argv) {
         return 0;
     }
     for (const zelex_tool::Verb &v : zelex_tool::Verbs()) {
-        if (std::strcmp(v.name, argv[1]) != 0) continue;
-        zelex_tool::Args args(std::vector<std::string>(argv + 2, argv + argc));
-        if (args.Flag("--help") || args.Flag("-h")) {
-            std::printf("usage: %s\n\n%s\n", v.usage, v.summary);
-            return 0;
+        if (std::strcmp(v.name, argv[1]) == 0) {
+            return zelex_tool::RunVerb(v, std::vector<std::string>(argv + 2, argv + argc));
         }
-        args.plain = args.Flag("--plain");
-        return v.run(args);
     }
     std::fprintf(stderr, "zelex: unknown verb \"%s\"\n", argv[1]);
     PrintVerbs(stderr);

@@ -1,82 +1,86 @@
-// verb.cpp - the verb registry and the helpers shared by the verbs.
+// verb.cpp - the setup every verb shares, and the helpers of the handlers.
 #include "verb.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 namespace zelex_tool {
-
 namespace {
 
-std::vector<Verb> &Registry() {
-    static std::vector<Verb> verbs;
-    return verbs;
+bool TakesRepositoryOption(RepositoryFrom from) {
+    return from == RepositoryFrom::kOption || from == RepositoryFrom::kOptionOrWord;
+}
+
+// Splits the PROP=VALUE words of `call` from index `first` on into
+// call.assignments.  Returns "" or the usage problem: a word without "="
+// or with an empty PROP, or a PROP or VALUE longer than the verb allows.
+std::string SplitAssignments(Call &call, std::size_t first) {
+    for (std::size_t i = first; i < call.words.size(); ++i) {
+        const std::string &word = call.words[i];
+        const std::size_t eq = word.find('=');
+        if (eq == std::string::npos || eq == 0) return "expected PROP=VALUE, got \"" + word + "\"";
+        std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+        if (name.size() > call.verb.max_name || value.size() > call.verb.max_value) {
+            return "property name or value too long in \"" + word + "\"";
+        }
+        call.assignments.emplace_back(std::move(name), std::move(value));
+    }
+    return {};
 }
 
 }  // namespace
 
-VerbRegistrar::VerbRegistrar(const Verb &verb) { Registry().push_back(verb); }
-
-std::vector<Verb> Verbs() {
-    std::vector<Verb> verbs = Registry();
-    std::sort(verbs.begin(), verbs.end(),
-              [](const Verb &a, const Verb &b) { return std::strcmp(a.name, b.name) < 0; });
-    return verbs;
-}
-
-bool Args::Flag(std::string_view name) {
-    for (auto it = words_.begin(); it != words_.end(); ++it) {
-        if (*it == name) {
-            words_.erase(it);
-            return true;
+int RunVerb(const Verb &verb, std::span<const std::string> words) {
+    for (const std::string &word : words) {
+        if (word == "--help" || word == "-h") {
+            std::printf("usage: %s\n\n%s\n", verb.usage, verb.summary);
+            return 0;
         }
     }
-    return false;
-}
 
-bool Args::Option(std::string_view name, std::string *value) {
-    for (size_t i = 0; i < words_.size(); ++i) {
-        const std::string &w = words_[i];
-        if (w == name) {
-            if (i + 1 >= words_.size()) {
-                problem_ = "option " + std::string(name) + " needs a value";
-                words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i));
-                return false;
-            }
-            *value = words_[i + 1];
-            words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i),
-                         words_.begin() + static_cast<std::ptrdiff_t>(i + 2));
-            return true;
-        }
-        if (w.size() > name.size() && w.compare(0, name.size(), name) == 0 && w[name.size()] == '=') {
-            *value = w.substr(name.size() + 1);
-            words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(i));
-            return true;
-        }
-    }
-    return false;
-}
+    std::vector<tool_options::Option> options(verb.options.begin(), verb.options.end());
+    options.push_back({"--plain"});
+    const bool repository_option = TakesRepositoryOption(verb.repository);
+    if (repository_option) options.push_back({"--repo", nullptr, true});
+    Call call{.verb = verb};
+    const std::string problem = tool_options::Parse(words, options, tool_options::Repeats::kRefused, &call.options);
+    if (!problem.empty()) return UsageError(verb, problem);
+    call.plain = call.options.Has("--plain");
+    call.words = std::move(call.options.words);
 
-bool Args::Positional(std::vector<std::string> &out, size_t min, size_t max) {
-    if (!problem_.empty()) return false;
-    for (const std::string &w : words_) {
-        if (w.size() > 1 && w[0] == '-' && w != "-") {
-            problem_ = "unknown option " + w;
-            return false;
-        }
+    const bool repository_named = repository_option && call.options.Value("--repo", &call.repository_path);
+    // A repository named by --repo leaves no room for a REPO word.
+    const std::size_t max_words =
+        verb.repository == RepositoryFrom::kOptionOrWord && repository_named ? verb.max_words - 1 : verb.max_words;
+    if (call.words.size() < verb.min_words || call.words.size() > max_words) {
+        return UsageError(verb, "wrong number of arguments");
     }
-    if (words_.size() < min || words_.size() > max) {
-        problem_ = "wrong number of arguments";
-        return false;
+    if (verb.exclusive[0] != nullptr && call.Flag(verb.exclusive[0]) && call.Flag(verb.exclusive[1])) {
+        return UsageError(verb, std::string(verb.exclusive[0]) + " and " + verb.exclusive[1] + " exclude each other");
     }
-    out = words_;
-    return true;
+
+    const bool repository_word = verb.repository == RepositoryFrom::kFirstWord ||
+                                 (verb.repository == RepositoryFrom::kOptionOrWord && !call.words.empty());
+    if (repository_word) {
+        call.repository_path = call.words.front();
+        call.words.erase(call.words.begin());
+    } else if (repository_option && !repository_named) {
+        call.repository_path = DefaultRepositoryPath();
+    }
+
+    if (verb.assignments_from != kNoAssignments) {
+        const std::string assignment_problem = SplitAssignments(call, verb.assignments_from);
+        if (!assignment_problem.empty()) return UsageError(verb, assignment_problem);
+    }
+
+    Session session;
+    if (verb.repository != RepositoryFrom::kNone) {
+        const int32_t rc = session.Open(call.repository_path);
+        if (rc != 0) return Fail(rc, call.repository_path);
+        call.repository = session.repository();
+    }
+    return verb.run(call);
 }
 
 std::string DefaultRepositoryPath() {
@@ -89,31 +93,6 @@ std::string DefaultRepositoryPath() {
         base = std::string(home != nullptr && home[0] != '\0' ? home : ".") + "/.local/share";
     }
     return base + "/zelex/default.zrep";
-}
-
-std::string RepositoryOption(Args &args) {
-    std::string repo;
-    if (!args.Option("--repo", &repo)) repo = DefaultRepositoryPath();
-    return repo;
-}
-
-bool SplitAssignments(const char *verb, const std::vector<std::string> &words, std::size_t first,
-                      std::vector<std::pair<std::string, std::string>> *out, std::size_t max_name,
-                      std::size_t max_value) {
-    for (std::size_t i = first; i < words.size(); ++i) {
-        const std::size_t eq = words[i].find('=');
-        if (eq == std::string::npos || eq == 0) {
-            UsageError(verb, "expected PROP=VALUE, got \"" + words[i] + "\"");
-            return false;
-        }
-        std::string name = words[i].substr(0, eq), value = words[i].substr(eq + 1);
-        if (name.size() > max_name || value.size() > max_value) {
-            UsageError(verb, "property name or value too long in \"" + words[i] + "\"");
-            return false;
-        }
-        out->emplace_back(std::move(name), std::move(value));
-    }
-    return true;
 }
 
 bool MakeParentFolder(const std::string &path) {
@@ -132,14 +111,9 @@ int Fail(int32_t code, const std::string &detail) {
     return 1;
 }
 
-int UsageError(const char *verb, const std::string &message) {
-    for (const Verb &v : Verbs()) {
-        if (std::strcmp(v.name, verb) == 0) {
-            if (!message.empty()) std::fprintf(stderr, "zelex %s: %s\n", verb, message.c_str());
-            std::fprintf(stderr, "usage: %s\n", v.usage);
-            break;
-        }
-    }
+int UsageError(const Verb &verb, const std::string &message) {
+    if (!message.empty()) std::fprintf(stderr, "zelex %s: %s\n", verb.name, message.c_str());
+    std::fprintf(stderr, "usage: %s\n", verb.usage);
     return 2;
 }
 

@@ -1,86 +1,88 @@
-// verb.h - the verbs of the zelex tool and the helpers they share.
+// verb.h - the verbs of the zelex tool, described as data, and the helpers
+// their handlers share.
 //
-// A verb is one source file in tools/zelex that defines a run function and
-// registers it at load time:
+// Every verb is one row of the table in verbs.cpp: its name, a summary and
+// usage line for --help, its own options, how many words it takes, where
+// its repository comes from, which words are PROP=VALUE assignments, and
+// the handler that does the work.  main.cpp runs the table: it answers
+// --help, parses the words (tools/options), checks their number and the
+// assignments, opens the repository, and only then calls the handler with
+// a Call holding all of that.  Handlers are grouped by subject in
+// verbs_repository.cpp, verbs_classes.cpp and verbs_objects.cpp.
 //
-//   namespace {
-//   int Run(zelex_tool::Args &args) { ... return 0; }
-//   const zelex_tool::VerbRegistrar reg({"init", "create a repository",
-//                                        "zelex init [REPO] [--schema FILE]", Run});
-//   }
-//
-// main.cpp finds the verb by name, answers --help from its usage and
-// summary, and removes the common flag --plain (args.plain) before run.
-// Verbs print what they list through output.h: a table by default, one
-// item a line with --plain.
+// Every verb takes --plain (Call::plain: one item a line, for scripts);
+// verbs with a repository take --repo REPO as well.  Handlers print what
+// they list through output.h.
 // Exit codes: 0 success, 1 a failed repository call ("error N: text" on
 // stderr, see Fail), 2 a usage error (see UsageError).
 #ifndef ZELEX_TOOL_VERB_H
 #define ZELEX_TOOL_VERB_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "moxrvapi.h"
+#include "options.h"
 
 namespace zelex_tool {
 
-// The words after the verb.  Verbs take their options first, then read the
-// remaining words with Positional.
-class Args {
-public:
-    explicit Args(std::vector<std::string> words) : words_(std::move(words)) {}
+struct Call;
 
-    // True (and removed) when "--name" is present.
-    bool Flag(std::string_view name);
-    // "--name VALUE" or "--name=VALUE": true (and removed) when present.
-    // A missing VALUE is a usage error reported by Positional.
-    bool Option(std::string_view name, std::string *value);
-    // Moves the remaining words into `out`; false when an option is missing
-    // its value, an unknown option remains or the count is outside
-    // [min, max] (problem() then says which, for UsageError).
-    bool Positional(std::vector<std::string> &out, size_t min, size_t max);
-    const std::string &problem() const { return problem_; }
-
-    bool plain = false;  // --plain: bare output for scripts
-
-private:
-    std::vector<std::string> words_;
-    std::string problem_;
+// Where a verb's repository comes from.  Every verb with a repository has
+// it open before its handler runs; a failure to open it is reported as
+// "error N: text: REPO".
+enum class RepositoryFrom {
+    kNone,          // the verb opens nothing (or creates the repository itself)
+    kOption,        // --repo REPO, or the default repository
+    kOptionOrWord,  // --repo REPO, or an optional first word REPO, or the default
+    kFirstWord,     // the first word (required)
 };
+
+// Marks a verb without PROP=VALUE words.
+constexpr std::size_t kNoAssignments = static_cast<std::size_t>(-1);
 
 struct Verb {
     const char *name;
     const char *summary;
-    const char *usage;  // e.g. "zelex init [REPO] [--schema FILE]"
-    int (*run)(Args &args);
+    const char *usage;  // e.g. "zelex init [REPO] [--schema FILE] [--exist-ok] [--plain]"
+    std::span<const tool_options::Option> options{};  // the verb's own options
+    std::size_t min_words;  // the number of words, a REPO word included
+    std::size_t max_words;
+    RepositoryFrom repository;
+    int (*run)(const Call &call);
+    // Words from this index on are PROP=VALUE (after the REPO word is
+    // taken out), each PROP at most max_name and each VALUE at most
+    // max_value characters.
+    std::size_t assignments_from = kNoAssignments;
+    std::size_t max_name = std::string::npos;
+    std::size_t max_value = std::string::npos;
+    // Two options of the verb that exclude each other, or nulls.
+    const char *exclusive[2] = {nullptr, nullptr};
 };
 
-// Registers a verb (construct one at namespace scope in the verb's file).
-struct VerbRegistrar {
-    explicit VerbRegistrar(const Verb &verb);
+// Everything a handler needs, prepared by main.cpp.
+struct Call {
+    const Verb &verb;
+    tool_options::Parsed options{};  // the verb's options as given
+    std::vector<std::string> words{};  // the words, without the REPO word
+    std::vector<std::pair<std::string, std::string>> assignments{};  // the PROP=VALUE words
+    bool plain = false;                // --plain: bare output for scripts
+    std::string repository_path{};     // the repository's file (verbs with a repository)
+    ZELRV_Repository *repository = nullptr;  // open (verbs with a repository)
+
+    bool Flag(std::string_view name) const { return options.Has(name); }
+    bool Value(std::string_view name, std::string *value) const { return options.Value(name, value); }
 };
 
-// Every registered verb, in name order.
-std::vector<Verb> Verbs();
+// The table of verbs, in name order.
+std::span<const Verb> Verbs();
 
 // ${XDG_DATA_HOME:-$HOME/.local/share}/zelex/default.zrep
 std::string DefaultRepositoryPath();
-
-// The repository named by "--repo REPO" (removed from `args`), or the
-// default one.
-std::string RepositoryOption(Args &args);
-
-// Splits the PROP=VALUE words of `words` from index `first` on into `out`.
-// False (after a usage message for `verb`) for a word without "=" or with
-// an empty PROP, or a PROP or VALUE of more than `max_name` / `max_value`
-// characters.
-bool SplitAssignments(const char *verb, const std::vector<std::string> &words, std::size_t first,
-                      std::vector<std::pair<std::string, std::string>> *out,
-                      std::size_t max_name = std::string::npos, std::size_t max_value = std::string::npos);
 
 // Makes the folder that will hold `path` (like mkdir -p).  False on failure.
 bool MakeParentFolder(const std::string &path);
@@ -90,7 +92,11 @@ bool MakeParentFolder(const std::string &path);
 int Fail(int32_t code, const std::string &detail = {});
 
 // Prints "zelex <verb>: <message>" and the verb's usage on stderr; returns 2.
-int UsageError(const char *verb, const std::string &message);
+int UsageError(const Verb &verb, const std::string &message);
+
+// Runs the verb on the words after its name (main.cpp): the shared setup,
+// then the handler.  Returns the exit code.
+int RunVerb(const Verb &verb, std::span<const std::string> words);
 
 // A kernel and a repository connection, released on destruction.
 class Session {
@@ -107,6 +113,21 @@ private:
     ZELRV_Kernel *kernel_ = nullptr;
     ZELRV_Repository *repository_ = nullptr;
 };
+
+// ---- Handlers (one for each row of the table) ----------------------------------
+int RunInit(const Call &call);
+int RunSchema(const Call &call);
+int RunClasses(const Call &call);
+int RunSubclasses(const Call &call);
+int RunClps(const Call &call);
+int RunClpGet(const Call &call);
+int RunClpSet(const Call &call);
+int RunObjects(const Call &call);
+int RunShow(const Call &call);
+int RunGet(const Call &call);
+int RunSet(const Call &call);
+int RunIlps(const Call &call);
+int RunIlpDefault(const Call &call);
 
 }  // namespace zelex_tool
 

@@ -20,14 +20,8 @@
 #include "verb.h"
 #include "zelex.h"
 
+namespace zelex_tool {
 namespace {
-
-using zelex_tool::Args;
-using zelex_tool::PrintLines;
-using zelex_tool::PrintTable;
-using zelex_tool::RepositoryOption;
-using zelex_tool::Row;
-using zelex_tool::SplitList;
 
 // Room for one value as text: 255 characters and a terminator.
 constexpr int32_t kValueLength = ZELEX_PROPERTY_VALUE_SIZE - 1;
@@ -39,6 +33,8 @@ std::string ClpValue(ZELRV_Repository *repository, const std::string &cls, const
     *rc = ZELEx_GetCLPValue(repository, cls.c_str(), property.c_str(), value, kValueLength);
     return *rc == 0 ? value : "";
 }
+
+}  // namespace
 
 // ---- subclasses ------------------------------------------------------------------------
 
@@ -61,120 +57,83 @@ int32_t Subtree(ZELRV_Repository *repository, const std::string &cls, int32_t le
     return rc;
 }
 
-int RunSubclasses(Args &args) {
-    const std::string repo = RepositoryOption(args);
-    const bool all = args.Flag("--all");
-    const bool leaves = args.Flag("--leaves");
-    std::vector<std::string> words;
-    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("subclasses", args.problem());
-    if (all && leaves) return zelex_tool::UsageError("subclasses", "--all and --leaves exclude each other");
-    zelex_tool::Session session;
-    int32_t rc = session.Open(repo);
-    if (rc != 0) return zelex_tool::Fail(rc, repo);
+int RunSubclasses(const Call &call) {
+    const bool all = call.Flag("--all");
+    const bool leaves = call.Flag("--leaves");
+    const std::vector<std::string> &words = call.words;
+    int32_t rc = 0;
     const std::string &cls = words[0];
-    if (ZELEx_IfClassExists(session.repository(), cls.c_str()) == 0)
-        return zelex_tool::Fail(ZELRV_RC_INVALID_CLASS, cls);
+    if (ZELEx_IfClassExists(call.repository, cls.c_str()) == 0)
+        return Fail(ZELRV_RC_INVALID_CLASS, cls);
 
     std::vector<std::string> names;
     if (all || leaves)
-        rc = Subtree(session.repository(), cls, leaves ? 1 : 0, &names);
+        rc = Subtree(call.repository, cls, leaves ? 1 : 0, &names);
     else
-        rc = DirectSubclasses(session.repository(), cls, &names);
-    if (rc != 0) return zelex_tool::Fail(rc, cls);
+        rc = DirectSubclasses(call.repository, cls, &names);
+    if (rc != 0) return Fail(rc, cls);
 
-    if (args.plain) {
+    if (call.plain) {
         PrintLines(names);
         return 0;
     }
     std::vector<Row> rows;
     for (const std::string &name : names) {
-        std::string super = ClpValue(session.repository(), name, "super_class_name", &rc);
-        if (rc != 0) return zelex_tool::Fail(rc, name);
+        std::string super = ClpValue(call.repository, name, "super_class_name", &rc);
+        if (rc != 0) return Fail(rc, name);
         rows.push_back({name, super.empty() ? "-" : super});
     }
     PrintTable({"CLASS", "SUPERCLASS"}, rows);
-    zelex_tool::PrintCount(names.size(), "class", "classes");
+    PrintCount(names.size(), "class", "classes");
     return 0;
 }
 
-const zelex_tool::VerbRegistrar subclasses_reg(
-    {"subclasses",
-     "list the subclasses of a class (--all: the class and its whole subtree, --leaves: the classes without "
-     "subclasses)",
-     "zelex subclasses CLASS [--all | --leaves] [--repo REPO] [--plain]", RunSubclasses});
-
 // ---- clps / clp-get / clp-set ------------------------------------------------------------
 
-int RunClps(Args &args) {
-    const std::string repo = RepositoryOption(args);
-    std::vector<std::string> words;
-    if (!args.Positional(words, 1, 1)) return zelex_tool::UsageError("clps", args.problem());
-    zelex_tool::Session session;
-    int32_t rc = session.Open(repo);
-    if (rc != 0) return zelex_tool::Fail(rc, repo);
+int RunClps(const Call &call) {
+    const std::vector<std::string> &words = call.words;
     const std::string &cls = words[0];
     int32_t count = 0;
-    rc = ZELEx_ReturnCLPs(session.repository(), cls.c_str(), nullptr, &count);
-    if (rc != 0) return zelex_tool::Fail(rc, cls);
+    int32_t rc = ZELEx_ReturnCLPs(call.repository, cls.c_str(), nullptr, &count);
+    if (rc != 0) return Fail(rc, cls);
     std::vector<char> buffer(static_cast<std::size_t>(count) * ZELRV_NAME_BUFFER_SIZE + 1, '\0');
-    rc = ZELEx_ReturnCLPs(session.repository(), cls.c_str(), buffer.data(), &count);
-    if (rc != 0) return zelex_tool::Fail(rc, cls);
+    rc = ZELEx_ReturnCLPs(call.repository, cls.c_str(), buffer.data(), &count);
+    if (rc != 0) return Fail(rc, cls);
     const std::vector<std::string> names = SplitList(buffer.data());
-    if (args.plain) {
+    if (call.plain) {
         PrintLines(names);
         return 0;
     }
     std::vector<Row> rows;
     for (const std::string &name : names) {
-        std::string value = ClpValue(session.repository(), cls, name, &rc);
-        if (rc != 0) return zelex_tool::Fail(rc, cls + " " + name);
+        std::string value = ClpValue(call.repository, cls, name, &rc);
+        if (rc != 0) return Fail(rc, cls + " " + name);
         rows.push_back({name, value});
     }
     PrintTable({"NAME", "VALUE"}, rows);
     return 0;
 }
 
-const zelex_tool::VerbRegistrar clps_reg({"clps", "list the class-level properties of a class and their values",
-                                          "zelex clps CLASS [--repo REPO] [--plain]", RunClps});
-
-int RunClpGet(Args &args) {
-    const std::string repo = RepositoryOption(args);
-    std::vector<std::string> words;
-    if (!args.Positional(words, 2, 2)) return zelex_tool::UsageError("clp-get", args.problem());
-    zelex_tool::Session session;
-    int32_t rc = session.Open(repo);
-    if (rc != 0) return zelex_tool::Fail(rc, repo);
-    const std::string value = ClpValue(session.repository(), words[0], words[1], &rc);
-    if (rc != 0) return zelex_tool::Fail(rc, words[0] + " " + words[1]);
-    if (args.plain)
+int RunClpGet(const Call &call) {
+    const std::vector<std::string> &words = call.words;
+    int32_t rc = 0;
+    const std::string value = ClpValue(call.repository, words[0], words[1], &rc);
+    if (rc != 0) return Fail(rc, words[0] + " " + words[1]);
+    if (call.plain)
         PrintLines({value});
     else
         PrintTable({"PROPERTY", "VALUE"}, {{words[1], value}});
     return 0;
 }
 
-const zelex_tool::VerbRegistrar clp_get_reg({"clp-get", "print one class-level property value of a class",
-                                             "zelex clp-get CLASS PROPERTY [--repo REPO] [--plain]", RunClpGet});
-
-int RunClpSet(Args &args) {
-    const std::string repo = RepositoryOption(args);
-    std::vector<std::string> words;
-    if (!args.Positional(words, 2, 64)) return zelex_tool::UsageError("clp-set", args.problem());
-    std::vector<std::pair<std::string, std::string>> assignments;
-    if (!zelex_tool::SplitAssignments("clp-set", words, 1, &assignments)) return 2;
-    zelex_tool::Session session;
-    int32_t rc = session.Open(repo);
-    if (rc != 0) return zelex_tool::Fail(rc, repo);
-    for (const auto &[name, value] : assignments) {
-        rc = ZELEx_SetCLPValue(session.repository(), words[0].c_str(), name.c_str(), value.c_str());
-        if (rc != 0) return zelex_tool::Fail(rc, words[0] + " " + name);
-        if (!args.plain) std::printf("%s: %s set to \"%s\"\n", words[0].c_str(), name.c_str(), value.c_str());
+int RunClpSet(const Call &call) {
+    const std::vector<std::string> &words = call.words;
+    for (const auto &[name, value] : call.assignments) {
+        const int32_t rc = ZELEx_SetCLPValue(call.repository, words[0].c_str(), name.c_str(), value.c_str());
+        if (rc != 0) return Fail(rc, words[0] + " " + name);
+        if (!call.plain) std::printf("%s: %s set to \"%s\"\n", words[0].c_str(), name.c_str(), value.c_str());
     }
     return 0;
 }
 
-const zelex_tool::VerbRegistrar clp_set_reg({"clp-set", "change class-level property values of a class",
-                                             "zelex clp-set CLASS PROP=VALUE... [--repo REPO] [--plain]",
-                                             RunClpSet});
-
-}  // namespace
+}  // namespace zelex_tool
