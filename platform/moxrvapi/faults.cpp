@@ -18,11 +18,14 @@ struct FunctionInfo {
     bool injectable;
 };
 
-#define MOXRV_INFO_F(name) {"ZELRV_" #name, true},
-#define MOXRV_INFO_C(name) {"ZELRV_" #name, false},
-constexpr FunctionInfo kFunctions[] = {MOXRV_FUNCTIONS(MOXRV_INFO_F, MOXRV_INFO_C)};
-#undef MOXRV_INFO_F
-#undef MOXRV_INFO_C
+// F: a fault can be injected; C: the call is only counted.
+constexpr bool F = true;
+constexpr bool C = false;
+constexpr FunctionInfo kFunctions[] = {
+#define MOXRV_EXPORT(kind, name, parameters, arguments, out) {"ZELRV_" #name, kind},
+#include "exports.def"
+#undef MOXRV_EXPORT
+};
 
 constexpr size_t kCount = static_cast<size_t>(Fn::kCount);
 static_assert(sizeof kFunctions / sizeof kFunctions[0] == kCount);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "frame/guarded.h"
 #include "frame/lists.h"
 #include "moxrvapi.h"
 
@@ -130,27 +131,7 @@ int32_t RetryLoopWithFinal(QueryResources &res, Attempt &&attempt) {
 }
 
 // ---- The C boundary -----------------------------------------------------------
-
-// Runs the body of an exported function; nothing thrown crosses the C
-// boundary: an allocation failure gives `on_no_memory`, anything else
-// `on_error`.
-template <class Body>
-auto Guarded(Body &&body, decltype(body()) on_no_memory, decltype(body()) on_error) noexcept -> decltype(body()) {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return on_no_memory;
-    } catch (...) {
-        return on_error;
-    }
-}
-
-// As above for functions that return a code: 18 on allocation failure, 3
-// for anything else.
-template <class Body>
-int32_t Guarded(Body &&body) noexcept {
-    return Guarded(std::forward<Body>(body), int32_t{18}, int32_t{3});
-}
+// Guarded (guarded.h) runs the body of every exported function.
 
 // A caller's text for a "%s" trace argument: "(null)" for a null pointer.
 inline const char *TraceText(const char *text) { return text != nullptr ? text : "(null)"; }
