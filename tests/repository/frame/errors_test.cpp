@@ -95,6 +95,14 @@ TEST(PrintError, CodesOutsideTheTableGetTheDefaultText) {
     }
 }
 
+// The client library gives the same texts from the same table.
+TEST(PrintError, AgreesWithTheClientLibrary) {
+    for (int32_t code = -2; code <= 70; ++code) {
+        EXPECT_STREQ(ZELRV_ReturnCode_Text(code), ZELEx_PrintError(code)) << code;
+    }
+    EXPECT_STREQ(ZELRV_ReturnCode_Text(INT_MIN), ZELEx_PrintError(INT_MIN));
+}
+
 TEST(PrintError, LongestTextIsWhole) {
     EXPECT_EQ(std::string("Out of repository context block. Too many repository connections"), ZELEx_PrintError(27));
 }

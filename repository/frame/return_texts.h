@@ -1,0 +1,98 @@
+// return_texts.h - the texts of the return codes, the one table that both
+// ZELRV_ReturnCode_Text (libmoxrvapi) and ZELEx_PrintError (libzelex) give.
+#ifndef ZELEX_FRAME_RETURN_TEXTS_H
+#define ZELEX_FRAME_RETURN_TEXTS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace zelex {
+
+// The text of every code without one of its own.
+inline constexpr const char *kNoReturnCodeText = "No error message available for this return code";
+
+// The fixed English text of each code, by number; null: none.
+inline constexpr const char *kReturnCodeTexts[] = {
+    /*  0 */ "Operation successful",
+    /*  1 */ nullptr,
+    /*  2 */ nullptr,
+    /*  3 */ "Unknown error",
+    /*  4 */ "Function not implemented yet",
+    /*  5 */ "Invalid kernel context",
+    /*  6 */ "Invalid map file",
+    /*  7 */ "Invalid repository",
+    /*  8 */ "Invalid object",
+    /*  9 */ "Invalid parent",
+    /* 10 */ "Invalid class",
+    /* 11 */ "Invalid pointer parameter",
+    /* 12 */ "Select in progress",
+    /* 13 */ "No select",
+    /* 14 */ "More data",
+    /* 15 */ "End of data",
+    /* 16 */ "No match",
+    /* 17 */ "Maximum number of subscriptions reached",
+    /* 18 */ "Not enough memory to complete the operation",
+    /* 19 */ "Window handle invalid",
+    /* 20 */ "Kernel not ready",
+    /* 21 */ "No popup menu",
+    /* 22 */ "Process could not be started",
+    /* 23 */ "Invalid menu ID",
+    /* 24 */ "Invalid operator",
+    /* 25 */ "Invalid repository context",
+    /* 26 */ "Buffer too small",
+    /* 27 */ "Out of repository context block. Too many repository connections",
+    /* 28 */ "Repository login failed",
+    /* 29 */ "Low level database error",
+    /* 30 */ "String data length was truncated",
+    /* 31 */ "Missing classname",
+    /* 32 */ "Class is virtual",
+    /* 33 */ "Datatype invalid",
+    /* 34 */ "Datatype mismatch",
+    /* 35 */ "Required properity missing",
+    /* 36 */ "Error on temporary file",
+    /* 37 */ "Class level property missing",
+    /* 38 */ "Superclass name missing",
+    /* 39 */ "No instance level property",
+    /* 40 */ "Invalid property",
+    /* 41 */ "Data length too long",
+    /* 42 */ "Class already exists",
+    /* 43 */ "Invalid property name",
+    /* 44 */ "Operation failed",
+    /* 45 */ "Class is a system class",
+    /* 46 */ "Class has a subclass",
+    /* 47 */ "Class has an instance",
+    /* 48 */ "Property already exists",
+    /* 49 */ "Library could not be loaded",
+    /* 50 */ "Menu format error",
+    /* 51 */ "Menu parameters too long",
+    /* 52 */ "Registry key could not be opened",
+    /* 53 */ "Menu parameter not found",
+    /* 54 */ "System error",
+    /* 55 */ "Invalid value",
+    /* 56 */ "Version number unknown or outdated",
+    /* 57 */ "Invalid notification code",
+    /* 58 */ "Create process failed",
+    /* 59 */ "Invalid notification handle",
+    /* 60 */ "Notification already enabled",
+    /* 61 */ "Repository connection busy",
+    /* 62 */ "Property is readonly",
+    /* 63 */ "Class is protected",
+    /* 64 */ "Property cannot be required",
+    /* 65 */ "Name is not unique",
+    /* 66 */ "Property require value",
+    /* 67 */ "Invalid length",
+};
+
+// The text of `code`, or kNoReturnCodeText.  A static text.
+constexpr const char *ReturnCodeText(int32_t code) {
+    if (code >= 0 && static_cast<std::size_t>(code) < std::size(kReturnCodeTexts) &&
+        kReturnCodeTexts[code] != nullptr) {
+        return kReturnCodeTexts[code];
+    }
+    return kNoReturnCodeText;
+}
+
+}  // namespace zelex
+
+#endif  // ZELEX_FRAME_RETURN_TEXTS_H
