@@ -94,4 +94,38 @@ TEST(Zelex, ListsClasses) {
     }
 }
 
+// init and schema: the repository named by a word, created or loaded.
+TEST(Zelex, CreatesAndLoadsRepositories) {
+    zelex_test::TempDir dir;
+    const std::string repo = (dir / "net.zrep").string();
+    const std::string bad = (dir / "bad.schema").string();
+    zelex_test::WriteFile(bad, "Router -> nothing\n");
+    const std::string schema = tool_test::SampleSchema();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;  // the first line on stderr
+    } steps[] = {
+        {{"init", repo}, 0, repo + ": repository created\n", ""},
+        {{"init", repo}, 1, "", "error 42: Class already exists: " + repo + " is already a repository"},
+        {{"init", repo, "--exist-ok"}, 0, repo + ": repository exists, kept as it is\n", ""},
+        {{"schema", repo, bad}, 1, "", "error 55: Invalid value: " + bad + ": line 1: unknown line starting \"Router\""},
+        {{"schema", repo, schema}, 0, repo + ": loaded " + schema + "\n", ""},
+        {{"schema", (dir / "none.zrep").string(), schema}, 1, "",
+         "error 7: Invalid repository: " + (dir / "none.zrep").string()},
+        {{"schema", repo}, 2, "", "zelex schema: wrong number of arguments"},
+        {{"schema", repo, schema, "--repo", repo}, 2, "", "zelex schema: unknown option --repo"},
+        {{"classes", repo, "--plain"}, 0, "Cable\nInclusion\nInterface\nLink\nManagedObject\nNetworkDevice\nRouter\n"
+                                          "Server\nStatusName\nSubnet\nSwitch\n", ""},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.args[0] + " " + step.args.back());
+        const tool_test::ToolRun run = Zelex(step.args);
+        EXPECT_EQ(step.status, run.status);
+        EXPECT_EQ(step.out, run.out);
+        EXPECT_EQ(step.err, run.err.substr(0, run.err.find('\n')));
+    }
+}
+
 }  // namespace
