@@ -220,10 +220,11 @@ int32_t SetILPValue(ZELRV_Repository *repository, const char *class_name, Object
         attempt = SetAttempt{};
         InstancePropertyRecord definition{};
         int32_t code = ReadDefinition(repository, class_name, property_name, res, &definition, attempt);
-        if (code == 0 && (code = FindObjectToSet(repository, class_name, key, property_name, res, attempt)) == 0 &&
-            (code = BuildNewValue(property_name, text, definition, res)) == 0) {
+        if (code == 0) code = FindObjectToSet(repository, class_name, key, property_name, res, attempt);
+        if (code == 0) code = BuildNewValue(property_name, text, definition, res);
+        if (code == 0) {
             code = UpdateObject(repository, class_name, res);
-            attempt.final = code != ZELRV_RC_DATABASE;
+            attempt.final = code != ZELRV_RC_DATABASE;  // a 29 of the update repeats the whole attempt
         }
         final = attempt.final;
         return code;
