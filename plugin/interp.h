@@ -11,8 +11,9 @@
 namespace tavik {
 
 // Process-wide Perl set-up, done before the first interpreter of a load:
-// makes libperl's symbols visible to the compiled parts of Perl modules, and
-// runs PERL_SYS_INIT3 unless this process has set Perl up already.
+// records the loading process, makes libperl's symbols visible to the
+// compiled parts of Perl modules, and runs PERL_SYS_INIT3 unless this
+// process has set Perl up already.
 void PerlProcessInit();
 
 // Reads $MOXOPRPERL, creates the interpreter, parses and runs the script;
@@ -21,10 +22,15 @@ void PerlProcessInit();
 void InitPerlEnvironment();
 
 // Clears the available flag and destroys the interpreter, if there is one.
+// An exit in its END blocks or DESTROY methods is trapped and reported;
+// destruction goes on and the interpreter is released.  (In a process other
+// than the one that loaded the plug-in, such an exit ends the process once
+// the interpreter is destroyed.)
 void TermPerlEnvironment();
 
-// Compat build: sets a (failed) interpreter aside instead of destroying it;
-// it is destroyed with the others at unload.
+// Compat build: sets a (failed) interpreter aside instead of destroying it.
+// At most one is kept: the one set aside before is destroyed now.  The kept
+// one is destroyed at unload.
 void KeepPerlEnvironment();
 
 // Destroys every interpreter still held (the current one and kept ones).
@@ -39,9 +45,11 @@ void PerlBindContext();
 
 // Calls the Perl subroutine name in scalar context with arg as its only
 // argument (none when arg is null), with errors trapped, and writes the
-// call's log lines.  Returns the integer result, -1 when the subroutine
-// died, does not exist or called exit (reported), or the number of values
-// returned when that is not 1 (reported).
+// call's log lines.  Returns the numeric result held to the int range (NaN
+// gives 0, logged), -1 when the subroutine died, does not exist or called
+// exit (reported), or the number of values returned when that is not 1
+// (reported).  An exit in a process forked by the script ends that process
+// and does not return.
 // REQUIRES: plug-in lock held, context bound, environment available.
 int PerlCallSub(const char *name, const char *arg);
 

@@ -43,18 +43,22 @@ TAVIK_API int DebugLevel(const char *level);
  * Perl subroutine <function> is called in scalar context with the argument
  * text (everything after the first space and the spaces following it) as
  * its only argument, or with none.  NULL is taken as "".  The caller keeps
- * parm.  Returns the subroutine's result converted to an integer (undef and
- * non-numeric text give 0); -1 when the subroutine died, does not exist or
- * called exit, or when no script is available (the compat build returns 1
- * then); or the number of values returned when that is not 1.
+ * parm.  Returns the subroutine's result converted to a number (undef and
+ * non-numeric text give 0) and held to the int range (NaN gives 0); -1 when
+ * the subroutine died, does not exist or called exit, or when no script is
+ * available (the compat build returns 1 then); or the number of values
+ * returned when that is not 1.  An exit in a process forked by the script
+ * ends that process.
  */
 TAVIK_API int PerlExec(const char *parm);
 
 /*
  * Destroy the interpreter and build a new one from $MOXOPRPERL, read again.
  * Returns 1 when the new script parsed and ran (actions can run), 0 when
- * not.  The compat build returns the inverse (0 available, 1 not) and keeps
- * an interpreter whose script had failed instead of destroying it.
+ * not.  An exit in the old interpreter's END blocks or DESTROY methods is
+ * reported and does not stop the reload.  The compat build returns the
+ * inverse (0 available, 1 not) and keeps the last interpreter whose script
+ * had failed instead of destroying it.
  */
 TAVIK_API int PerlReload(void);
 

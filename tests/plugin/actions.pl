@@ -12,6 +12,21 @@ sub negative { return -5 }
 sub huge     { return 2**40 }
 sub tiny     { return -2**40 }
 
+# Numbers beyond the 32-bit result, as floats, unsigned integers and text.
+sub float_big    { return 1e19 }
+sub float_huge   { return 1e20 }
+sub infinite     { return 9**9**9 }
+sub minus_inf    { return -9**9**9 }
+sub not_a_number { return 9**9**9 / 9**9**9 }
+sub nan_text     { return 'nan' }
+sub uv_max       { return 18446744073709551615 }
+sub uv_max_text  { return '18446744073709551615' }
+sub int_max_plus { return 2147483648 }
+sub int_min_less { return -2147483649 }
+sub float_top    { return 2147483647.9 }
+sub float_bottom { return -2147483648.9 }
+sub minus_half   { return -0.5 }
+
 sub boom    { die "boom\n" }
 sub boom_at { die "boom" }
 sub long_death { die(('x' x 1000) . "\n") }

@@ -139,14 +139,21 @@ private:
 using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct ChildResult {
-    int status = -1;   // exit code; 97 for leaks found, 128+n for signal n
+    int status = -1;   // exit code; 97 for leaks found, 128+n for signal n (142: hung)
     std::string out;   // what the body wrote
 };
 
+// A child that has not finished after this long is ended by SIGALRM, so a
+// deadlock fails its test instead of hanging it.
+inline constexpr unsigned kChildSeconds = 120;
+
+enum class LeakCheck { kOn, kOff };
+
 // Runs body in a forked process with env applied and returns what it wrote.
 // Under AddressSanitizer the child checks for leaks once the body (which
-// unloads the plug-in) is done.
-inline ChildResult RunChild(const Env &env, const std::function<void(std::string &)> &body)
+// unloads the plug-in) is done, unless told not to.
+inline ChildResult RunChild(const Env &env, const std::function<void(std::string &)> &body,
+                            LeakCheck leak_check = LeakCheck::kOn)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -157,6 +164,7 @@ inline ChildResult RunChild(const Env &env, const std::function<void(std::string
         throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
+        alarm(kChildSeconds);
         for (const auto &[name, value] : env) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
@@ -178,8 +186,10 @@ inline ChildResult RunChild(const Env &env, const std::function<void(std::string
             }
         }
 #if defined(__SANITIZE_ADDRESS__)
-        if (__lsan_do_recoverable_leak_check() != 0)
+        if (leak_check == LeakCheck::kOn && __lsan_do_recoverable_leak_check() != 0)
             code = 97;
+#else
+        (void)leak_check;
 #endif
         std::fflush(nullptr);
         _exit(code);

@@ -18,6 +18,30 @@ namespace {
 
 const std::string kActions = kScripts + "/actions.pl";
 const std::string kXs = kScripts + "/xs.pl";
+const std::string kForkExit = kScripts + "/fork_exit.pl";
+const std::string kDestroyExit = kScripts + "/destroy_exit.pl";
+const std::string kFailing = kScripts + "/failing.pl";
+
+// Both builds, for the tests that loop over them.
+const std::vector<std::pair<const char *, bool>> kBuilds = {{kPlugin, false}, {kCompatPlugin, true}};
+
+// The environment of a plug-in whose script writes marks into marks.
+Env MarksEnv(const TempDir &dir, const std::string &script, const std::string &marks)
+{
+    Env env = PluginEnv(dir.path(), script);
+    env.emplace_back("TAVIK_MARKS", marks);
+    return env;
+}
+
+std::vector<std::string> SortedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 int LineOf(const std::string &path, const std::string &text)
 {
@@ -219,6 +243,47 @@ TEST(PerlExec, EightThreadsAreSerialised)
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "0");
     EXPECT_EQ(ReadFile(dir / "console.log"), "");
+}
+
+// Every numeric result is held to the 32-bit range, whatever Perl holds it
+// in (float, unsigned integer, text); a NaN gives 0 and a log line.
+TEST(PerlExec, ResultsHeldToTheIntRange)
+{
+    const std::vector<std::pair<const char *, int>> cases = {
+        {"huge", 2147483647},          {"tiny", -2147483647 - 1},       {"float_big", 2147483647},
+        {"float_huge", 2147483647},    {"infinite", 2147483647},        {"minus_inf", -2147483647 - 1},
+        {"uv_max", 2147483647},        {"uv_max_text", 2147483647},     {"int_max_plus", 2147483647},
+        {"int_min_less", -2147483647 - 1}, {"float_top", 2147483647}, {"float_bottom", -2147483647 - 1},
+        {"minus_half", 0},             {"half", 42},                    {"negative", -5},
+        {"not_a_number", 0},           {"nan_text", 0},
+    };
+    for (const auto &[plugin_path, compat] : kBuilds) {
+        SCOPED_TRACE(plugin_path);
+        TempDir dir;
+        const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [&](std::string &out) {
+            Plugin plugin(plugin_path);
+            for (const auto &[name, expected] : cases)
+                out += std::string(name) + "=" + std::to_string(plugin.Exec(name)) + " ";
+            plugin.DebugLevel("1");
+            plugin.Exec("not_a_number");
+        });
+        ASSERT_EQ(child.status, 0);
+        std::string expected;
+        for (const auto &[name, result] : cases)
+            expected += std::string(name) + "=" + std::to_string(result) + " ";
+        EXPECT_EQ(child.out, expected);
+        EXPECT_EQ(ReadFile(dir / "console.log"), "");
+        const std::string log = NormalisedLog(dir / "TAVIK.LOG");
+        EXPECT_EQ(log, SetUpLines(dir.path(), kActions, compat) +
+                           "\t\tPerl sub not_a_number returned NaN, taken as 0\n"
+                           "\t\tPerl sub nan_text returned NaN, taken as 0\n"
+                           "DebugLevel set to 1\n"
+                           "<time>\n\tParm: not_a_number (len: 12)\n"
+                           "\t\t Returned: 1 values\n"
+                           "\t\tPerl sub not_a_number returned NaN, taken as 0\n"
+                           "\t\t Result: 0\n"
+                           "Closing ...\n");
+    }
 }
 
 TEST(PerlExec, CompiledModulesLoadUnderLocalLoading)
@@ -476,6 +541,171 @@ TEST(Lifecycle, HostLocaleKept)
     }
 }
 
+// ---- Hostile scripts ------------------------------------------------------------
+
+// A script forks and its child calls exit: the child ends there, as a Perl
+// program would (its output flushed, its END block run), and never returns
+// into the engine; the parent goes on as before.  The same holds for a
+// process the engine forked itself.
+TEST(Fork, ExitInAChildEndsTheChild)
+{
+    for (const auto &[plugin_path, compat] : kBuilds) {
+        for (const char *status : {"0", "5"}) {
+            SCOPED_TRACE(std::string(plugin_path) + ", exit " + status);
+            TempDir dir;
+            const std::string marks = dir / "child";
+            const ChildResult child = RunChild(MarksEnv(dir, kForkExit, marks), [&](std::string &out) {
+                Plugin plugin(plugin_path);
+                // Were the child to come back, it would run the actions below
+                // and write its own copy of out.
+                out += std::to_string(plugin.Exec(("fork_exit " + std::string(status)).c_str())) + " ";
+                out += std::to_string(plugin.Exec("ok")) + " ";
+                out += std::to_string(plugin.Exec("quit")) + " ";   // the plug-in's own process: trapped
+
+                std::fflush(nullptr);
+                const pid_t pid = fork();   // the engine forks; its child's exit ends it
+                if (pid == 0)
+                    _exit(100 + plugin.Exec("quit"));
+                int wait_status = 0;
+                waitpid(pid, &wait_status, 0);
+                out += std::to_string(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1);
+            });
+            ASSERT_EQ(child.status, 0);
+            EXPECT_EQ(child.out, std::string(status) + " 7 -1 3");
+            EXPECT_EQ(ReadFile(marks), "child\nend\n");
+            EXPECT_EQ(ConsoleLines(dir.path()),
+                      std::vector<std::string>{"testnode E tavik.dll TAVIK_ERROR: Perl sub quit called exit(3)"});
+            const std::string log = ReadFile(dir / "TAVIK.LOG");
+            EXPECT_EQ(log.find("fork_exit called exit"), std::string::npos) << log;
+        }
+    }
+}
+
+// An exit in an END block or a DESTROY method, while the interpreter is
+// destroyed by a reload or by the unload, is trapped and reported: every END
+// block and every DESTROY still runs once, the interpreter is released, the
+// engine goes on (no deadlock on the plug-in lock) and the unload ends with
+// "Closing ...".
+TEST(Destroy, ExitInEndAndDestroyAtReloadAndUnload)
+{
+    const std::vector<std::string> one_destruction = {
+        "destroy 7", "destroy 8", "destroy 9", "end", "end, then exit",
+    };
+    std::vector<std::string> reports;
+    for (const char *report : {"END block called exit(6)", "DESTROY called exit(7)", "DESTROY called exit(8)",
+                               "DESTROY called exit(9)"})
+        reports.push_back(std::string("testnode E tavik.dll TAVIK_ERROR: Perl ") + report);
+    for (const auto &[plugin_path, compat] : kBuilds) {
+        SCOPED_TRACE(plugin_path);
+        TempDir dir;
+        const std::string marks = dir / "marks";
+        const ChildResult child = RunChild(MarksEnv(dir, kDestroyExit, marks), [&](std::string &out) {
+            Plugin plugin(plugin_path);
+            out += std::to_string(plugin.Exec("ok")) + " ";
+            out += std::to_string(plugin.Reload()) + " ";
+            const std::vector<std::string> after_reload = SortedLines(ReadFile(marks));
+            out += after_reload == one_destruction ? "destroyed " : "marks wrong ";
+            out += std::to_string(plugin.Exec("ok"));
+        });
+        ASSERT_EQ(child.status, 0) << "97: leaks found, 142: hung";
+        EXPECT_EQ(child.out, compat ? "9 0 destroyed 9" : "9 1 destroyed 9");
+        std::vector<std::string> twice = one_destruction;
+        twice.insert(twice.end(), one_destruction.begin(), one_destruction.end());
+        std::sort(twice.begin(), twice.end());
+        EXPECT_EQ(SortedLines(ReadFile(marks)), twice);
+
+        // Each destruction: the END block's exit first, then the DESTROYs'.
+        std::vector<std::string> sorted_reports = reports;
+        std::sort(sorted_reports.begin(), sorted_reports.end());
+        const std::vector<std::string> console = ConsoleLines(dir.path());
+        ASSERT_EQ(console.size(), 2 * reports.size());
+        for (std::size_t half = 0; half < 2; ++half) {
+            const auto begin = console.begin() + static_cast<std::ptrdiff_t>(half * reports.size());
+            std::vector<std::string> part(begin, begin + static_cast<std::ptrdiff_t>(reports.size()));
+            EXPECT_EQ(part.front(), reports.front());
+            std::sort(part.begin(), part.end());
+            EXPECT_EQ(part, sorted_reports);
+        }
+        const std::string log = ReadFile(dir / "TAVIK.LOG");
+        ASSERT_GE(log.size(), 12u);
+        EXPECT_EQ(log.substr(log.size() - 12), "Closing ...\n");
+    }
+}
+
+// Destruction comes to an end when its Perl code keeps calling exit, and an
+// exit that Perl's own clean-up runs into late (an I/O layer popped) is
+// trapped too: the engine goes on, the interpreter is then left allocated.
+TEST(Destroy, EndlessAndLateExits)
+{
+    struct Case {
+        std::string script;
+        std::vector<std::string> reload_reports;   // what a reload reports
+        LeakCheck leak_check;
+    };
+    const std::string prefix = "testnode E tavik.dll TAVIK_ERROR: Perl ";
+    const std::vector<Case> cases = {
+        {kScripts + "/destroy_forever.pl", std::vector<std::string>(20, prefix + "DESTROY called exit(3)"),
+         LeakCheck::kOn},
+        {kScripts + "/layer_exit.pl",
+         {prefix + "DESTROY called exit(4)", prefix + "called exit(4) while its interpreter was destroyed"},
+         LeakCheck::kOff},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        TempDir dir;
+        const ChildResult child = RunChild(
+            PluginEnv(dir.path(), c.script),
+            [&](std::string &out) {
+                Plugin plugin;
+                out += std::to_string(plugin.Reload()) + " ";
+                out += std::to_string(plugin.Exec("ok")) + " ";
+                out += std::to_string(ConsoleLines(dir.path()).size());
+            },
+            c.leak_check);
+        ASSERT_EQ(child.status, 0) << "97: leaks found, 142: hung";
+        EXPECT_EQ(child.out, "1 1 " + std::to_string(c.reload_reports.size()));
+        std::vector<std::string> both = c.reload_reports;
+        both.insert(both.end(), c.reload_reports.begin(), c.reload_reports.end());   // the unload's
+        EXPECT_EQ(ConsoleLines(dir.path()), both);
+        const std::string log = ReadFile(dir / "TAVIK.LOG");
+        ASSERT_GE(log.size(), 12u);
+        EXPECT_EQ(log.substr(log.size() - 12), "Closing ...\n");
+    }
+}
+
+// PerlReload in one thread while another runs actions: the plug-in lock
+// keeps them apart, so every action runs on a whole interpreter, old or new.
+TEST(Reload, WhileAnotherThreadRunsActions)
+{
+    for (const auto &[plugin_path, compat] : kBuilds) {
+        SCOPED_TRACE(plugin_path);
+        TempDir dir;
+        const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [&](std::string &out) {
+            Plugin plugin(plugin_path);
+            std::atomic<bool> done{false};
+            std::atomic<int> actions{0};
+            std::atomic<int> wrong{0};
+            std::thread runner([&] {
+                for (int n = 0; !done.load() || actions.load() < 50; ++n) {
+                    if (plugin.Exec(("twice " + std::to_string(n)).c_str()) != 2 * n)
+                        ++wrong;
+                    ++actions;
+                }
+            });
+            int failed_reloads = 0;
+            for (int i = 0; i < 30; ++i)
+                if (plugin.Reload() != (compat ? 0 : 1))
+                    ++failed_reloads;
+            done = true;
+            runner.join();
+            out = std::to_string(failed_reloads) + " " + std::to_string(wrong.load());
+        });
+        EXPECT_EQ(child.status, 0) << "a crash without the lock: 139";
+        EXPECT_EQ(child.out, "0 0");   // failed reloads, wrong results
+        EXPECT_EQ(ConsoleLines(dir.path()).size(), 0u);
+    }
+}
+
 // ---- The older build's differences -------------------------------------------
 
 TEST(Compat, SetUpLinesAndNoStackLines)
@@ -544,26 +774,27 @@ TEST(Compat, UnsetScriptUnavailableAndInvertedReload)
 }
 
 // A reload destroys a failed interpreter in the current build (its END block
-// runs then) and keeps it in the older one until unload.
-TEST(Compat, ReloadKeepsAFailedInterpreter)
+// runs then).  The older one keeps it, but only until the next failed reload
+// releases it: at most one kept interpreter besides the current one, however
+// many reloads fail.  Unloading destroys them all.
+TEST(Compat, ReloadKeepsOneFailedInterpreter)
 {
-    for (const char *plugin_path : {kPlugin, kCompatPlugin}) {
+    for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
         TempDir dir;
-        const std::string script = dir / "script.pl";
         const std::string marks = dir / "ends";
-        WriteFile(script, "END { open my $f, '>>', '" + marks + "'; print $f qq{end\\n}; close $f }\n"
-                          "die qq{failed\\n};\n");
-        const ChildResult child = RunChild(PluginEnv(dir.path(), script), [&](std::string &out) {
+        const ChildResult child = RunChild(MarksEnv(dir, kFailing, marks), [&](std::string &out) {
             Plugin plugin(plugin_path);
-            out += std::to_string(plugin.Reload()) + " ";
-            const std::string ends = ReadFile(marks);
-            out += std::to_string(std::count(ends.begin(), ends.end(), '\n')) + " ";
+            for (int reload = 1; reload <= 5; ++reload) {
+                const int result = plugin.Reload();
+                const std::string ends = ReadFile(marks);
+                out += std::to_string(result) + ":" + std::to_string(std::count(ends.begin(), ends.end(), '\n')) + " ";
+            }
         });
-        ASSERT_EQ(child.status, 0);
-        const bool compat = plugin_path == kCompatPlugin;
-        EXPECT_EQ(child.out, compat ? "1 0 " : "0 1 ");
-        EXPECT_EQ(ReadFile(marks), "end\nend\n");   // both destroyed by the unload
+        ASSERT_EQ(child.status, 0) << "97: leaks found";
+        // After each reload: its result and the number of interpreters destroyed.
+        EXPECT_EQ(child.out, compat ? "1:0 1:1 1:2 1:3 1:4 " : "0:1 0:2 0:3 0:4 0:5 ");
+        EXPECT_EQ(ReadFile(marks), "end\nend\nend\nend\nend\nend\n");   // all six destroyed by the unload
     }
 }
 
