@@ -220,7 +220,9 @@ TEST(PerlExec, NullParameterIsAnEmptyName)
               std::vector<std::string>{"testnode E tavik.dll TAVIK_ERROR: Undefined subroutine &main:: called."});
 }
 
-TEST(PerlExec, EightThreadsAreSerialised)
+// The tests of the suite Threads also run in a ThreadSanitizer build
+// (scripts/test.sh): a race in the plug-in halts their child process.
+TEST(Threads, EightRunActionsOneAtATime)
 {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
@@ -675,7 +677,7 @@ TEST(Destroy, EndlessAndLateExits)
 
 // PerlReload in one thread while another runs actions: the plug-in lock
 // keeps them apart, so every action runs on a whole interpreter, old or new.
-TEST(Reload, WhileAnotherThreadRunsActions)
+TEST(Threads, ReloadWhileAnotherRunsActions)
 {
     for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
