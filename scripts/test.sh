@@ -21,4 +21,9 @@ cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELEX_BUILD_BENC
   -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$tsan" -j "$(nproc)" --target plugin_tavik_test
-(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --no-tests=error -R '^Threads\.')
+# GCC 12's ThreadSanitizer cannot map its shadow memory on kernels with more
+# than 28 bits of mmap randomisation; without address randomisation it runs
+# on any kernel.
+norandom=()
+setarch "$(uname -m)" -R true 2>/dev/null && norandom=(setarch "$(uname -m)" -R)
+(cd "$tsan" && TSAN_OPTIONS=halt_on_error=1 "${norandom[@]}" ctest --output-on-failure --no-tests=error -R '^Threads\.')
