@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -355,6 +356,11 @@ int32_t CreateRepository(const char *path) {
 }
 
 // ---- Catalogue cache -------------------------------------------------------------
+
+uint64_t NextClassSerial() {
+    static std::atomic<uint64_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int32_t Catalogue::Reload(Database &db) {
     int64_t generation = 0;

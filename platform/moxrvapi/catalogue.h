@@ -57,7 +57,11 @@ struct ClpDef {
     Value value;
 };
 
+// A number no earlier class definition of this process had.
+uint64_t NextClassSerial();
+
 struct ClassDef {
+    uint64_t serial = NextClassSerial();  // names statements built for this definition
     int64_t id = 0;
     std::string name;
     int64_t super_id = 0;

@@ -128,13 +128,17 @@ Statement Database::Prepare(std::string_view sql, int32_t *rc) {
         *rc = ZELRV_RC_OK;
         return Statement(it->second);
     }
+    std::string key(sql);
+    return PrepareNew(key, key, rc);
+}
+
+Statement Database::PrepareNew(std::string key, const std::string &sql, int32_t *rc) {
     if (cache_.size() >= kStatementCacheLimit) {
         for (auto &entry : cache_) sqlite3_finalize(entry.second);
         cache_.clear();
     }
-    std::string key(sql);
     sqlite3_stmt *stmt = nullptr;
-    int native = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+    int native = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                     &stmt, nullptr);
     if (native != SQLITE_OK) {
         *rc = Fail(native);

@@ -84,6 +84,20 @@ public:
     // use).  On failure returns an empty Statement and *rc holds the code.
     Statement Prepare(std::string_view sql, int32_t *rc);
 
+    // As Prepare for the statement cached under `key`, a short name the
+    // caller gives a statement it builds from parts (it must not begin
+    // with a letter, so it never meets an SQL text): the SQL text is made
+    // by `make_sql()` only when the statement is not cached yet.
+    template <class MakeSql>
+    Statement PrepareKeyed(std::string_view key, MakeSql &&make_sql, int32_t *rc) {
+        auto it = cache_.find(key);
+        if (it != cache_.end()) {
+            *rc = 0;
+            return Statement(it->second);
+        }
+        return PrepareNew(std::string(key), make_sql(), rc);
+    }
+
     // Steps `s` through all its rows, calling `row()` at each.  Returns 0
     // at the end, or the code of a failed step (kept as the last error).
     template <class F>
@@ -126,6 +140,8 @@ public:
 
 private:
     Database() = default;
+    // Prepares `sql` and caches it under `key`.
+    Statement PrepareNew(std::string key, const std::string &sql, int32_t *rc);
     sqlite3 *db_ = nullptr;
     struct Hash {
         using is_transparent = void;

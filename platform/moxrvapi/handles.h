@@ -108,28 +108,33 @@ int32_t AddEntry(List *list, const char *name, int32_t type, int32_t length, con
     return ZELRV_RC_OK;
 }
 
-// Values handed out by an object list: allocated in growing chunks, never
-// moved, released with the list.
-class ValueArena {
+// The values an object list hands out: one ZELData place for every
+// (row, selected property), property after property, in memory that reads
+// as zero until a value is written.  A large area is reserved address space
+// only: the system backs just the pages of the values a caller asks for, so
+// a caller reading one property of each object pays for that one.  Places
+// never move and live as long as the area.
+class ValueArea {
 public:
-    ZELData *New() {
-        if (used_ == size_) {
-            size_ = size_ == 0 ? 4 : std::min<size_t>(size_ * 2, 1024);
-            chunks_.push_back(std::make_unique_for_overwrite<ZELData[]>(size_));  // filled on use
-            used_ = 0;
-        }
-        return &chunks_.back()[used_++];
-    }
+    ValueArea() = default;
+    ValueArea(const ValueArea &) = delete;
+    ValueArea &operator=(const ValueArea &) = delete;
+    ~ValueArea();
+
+    // The place `index` (< `count` given at the first call; the area is
+    // made then).  Throws std::bad_alloc when the area cannot be made.
+    ZELData *At(size_t index, size_t count);
 
 private:
-    std::vector<std::unique_ptr<ZELData[]>> chunks_;
-    size_t size_ = 0, used_ = 0;
+    ZELData *base_ = nullptr;
+    size_t bytes_ = 0;
+    bool mapped_ = false;
 };
 
 // Place of one value in an object list's byte store.
 struct Cell {
     uint32_t offset = 0;
-    uint32_t length = 0;
+    uint16_t length = 0;  // at most ZELRV_DATA_MAX
     bool has = false;
 };
 
@@ -181,10 +186,9 @@ struct ZELRV_ObjectList : moxrv::Counted<0x4f424a4c> {
     std::shared_ptr<const moxrv::ClassDef> def;
     std::vector<int> columns;  // selected properties (indexes into def->props)
     int32_t rows = 0;
-    std::vector<moxrv::Cell> cells;  // rows * columns
+    std::vector<moxrv::Cell> cells;  // rows * columns, row after row
     std::string bytes;               // the values' raw bytes
-    std::vector<ZELData *> slots;    // rows * columns: the value handed out, or null
-    moxrv::ValueArena delivered;
+    moxrv::ValueArea delivered;      // max(rows, 1) * columns places, column after column
     std::vector<ZELRV_Object> objects;
     int32_t next = 0;      // next row GetNext delivers
     int32_t current = -1;  // row last delivered

@@ -1,6 +1,10 @@
 // objects.cpp - property lists, object create/update/delete, object lists.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "criteria.h"
 #include "handles.h"
@@ -61,38 +65,38 @@ int32_t RunChange(Database &db, const std::string &sql, const std::vector<Bindin
 void AppendCell(ZELRV_ObjectList &list, const Statement &s, int col, int32_t type) {
     Cell cell;
     if (!s.IsNull(col)) {
-        cell.has = true;
-        cell.offset = static_cast<uint32_t>(list.bytes.size());
+        const size_t offset = list.bytes.size();
         AppendColumn(s, col, type, list.bytes);
-        cell.length = static_cast<uint32_t>(list.bytes.size()) - cell.offset;
+        // Offsets are 32-bit: a list whose values pass 4 GiB is refused as
+        // out of memory rather than wrapped.
+        if (list.bytes.size() > UINT32_MAX) throw std::bad_alloc();
+        cell.has = true;
+        cell.offset = static_cast<uint32_t>(offset);
+        cell.length = static_cast<uint16_t>(list.bytes.size() - offset);
     }
     list.cells.push_back(cell);
 }
 
-// Delivers the value of (row, selected column col); row -1 gives an empty
-// value.
+// Delivers the value of (row, selected column col); row -1 (an empty list)
+// gives an empty value.
 int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, int32_t *type, int32_t *length,
                 const ZELData **value, unsigned char *has_value) {
     const PropertyDef &p = list.def->props[static_cast<size_t>(list.columns[static_cast<size_t>(col)])];
     if (name != nullptr) CopyOut(name, ZELRV_NAME_BUFFER_SIZE, p.name);
     if (type != nullptr) *type = p.type;
     Cell cell;
-    size_t index = 0;
-    if (row >= 0) {
-        index = static_cast<size_t>(row) * list.columns.size() + static_cast<size_t>(col);
-        cell = list.cells[index];
-    }
-    if (length != nullptr) *length = cell.has ? static_cast<int32_t>(cell.length) : 0;
+    if (row >= 0) cell = list.cells[static_cast<size_t>(row) * list.columns.size() + static_cast<size_t>(col)];
+    if (length != nullptr) *length = cell.has ? cell.length : 0;
     if (has_value != nullptr) *has_value = cell.has ? 1 : 0;
     if (value != nullptr) {
-        ZELData *data = row >= 0 ? list.slots[index] : nullptr;
-        if (data == nullptr) {
-            data = list.delivered.New();
-            std::string_view bytes;
-            if (cell.has) bytes = std::string_view(list.bytes).substr(cell.offset, cell.length);
-            FillData(data, p.type, bytes);
-            if (row >= 0) list.slots[index] = data;
-        }
+        const size_t rows = std::max<size_t>(static_cast<size_t>(list.rows), 1);
+        const size_t place = static_cast<size_t>(col) * rows + static_cast<size_t>(std::max(row, 0));
+        ZELData *data = list.delivered.At(place, rows * list.columns.size());
+        // The place reads as zero until first written, and writing it again
+        // writes the same bytes: only the value, its type and length.
+        if (cell.has) std::memcpy(data->data, list.bytes.data() + cell.offset, cell.length);
+        data->type = p.type;
+        data->length = cell.has ? cell.length : 0;
         *value = data;
     }
     return ZELRV_RC_OK;
@@ -116,7 +120,80 @@ int32_t SelectColumns(const ClassDef &c, const char *names, std::vector<int> &co
     return ZELRV_RC_OK;
 }
 
+// The key of the statement of a select in the connection's cache: the class
+// definition, the selected columns and the criteria's columns and tests (a
+// handful of bytes, where the SQL text has hundreds).
+std::string SelectKey(const ClassDef &c, const std::vector<int> &cols, const std::vector<Condition> &conditions) {
+    std::string key = "\x01select ";
+    key += std::to_string(c.serial);
+    auto put = [&key](int n) {
+        key += static_cast<char>(n & 0xff);
+        key += static_cast<char>((n >> 8) & 0xff);
+    };
+    if (cols.size() == c.props.size()) {
+        key += '*';
+    } else {
+        key += ':';
+        for (int col : cols) put(col);
+    }
+    for (const Condition &cond : conditions) {
+        key += cond.no_value ? 'N' : '=';
+        put(cond.col);
+    }
+    return key;
+}
+
+// SELECT <cols> FROM <table> WHERE <conditions> ORDER BY rowid: objects in
+// the order they were created, whatever index answers the conditions.
+std::string SelectSql(const ClassDef &c, const std::vector<int> &cols, const std::vector<Condition> &conditions) {
+    std::string sql;
+    if (cols.size() == c.props.size()) {
+        sql = c.select_all;
+    } else {
+        sql = "SELECT ";
+        for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c.quoted[static_cast<size_t>(cols[i])];
+        sql += " FROM " + c.table;
+    }
+    AppendConditions(c, conditions, 1, sql);
+    sql += " ORDER BY rowid";
+    return sql;
+}
+
 }  // namespace
+
+// Areas up to this size come from the heap (zeroed); larger ones are
+// reserved address space, backed page by page as values are written.
+constexpr size_t kMappedAreaBytes = 256 * 1024;
+
+ValueArea::~ValueArea() {
+    if (mapped_)
+        munmap(base_, bytes_);
+    else
+        std::free(base_);
+}
+
+ZELData *ValueArea::At(size_t index, size_t count) {
+    if (base_ == nullptr) {
+        if (count > SIZE_MAX / sizeof(ZELData)) throw std::bad_alloc();
+        bytes_ = count * sizeof(ZELData);
+        if (bytes_ < kMappedAreaBytes) {
+            base_ = static_cast<ZELData *>(std::calloc(count, sizeof(ZELData)));
+        } else {
+            void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p != MAP_FAILED) {
+                base_ = static_cast<ZELData *>(p);
+                mapped_ = true;
+                // Values are written in runs (a property of object after
+                // object): large pages take one fault where small ones take
+                // hundreds.  Only advice: without large pages it changes
+                // nothing.
+                madvise(p, bytes_, MADV_HUGEPAGE);
+            }
+        }
+        if (base_ == nullptr) throw std::bad_alloc();
+    }
+    return base_ + index;
+}
 
 // ---- Property lists ------------------------------------------------------------
 
@@ -257,16 +334,9 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
     std::vector<int> cols;
     rc = SelectColumns(*c, property_names, cols);
     if (rc != ZELRV_RC_OK) return rc;
-    std::string sql;
-    if (cols.size() == c->props.size()) {
-        sql = c->select_all;
-    } else {
-        sql = "SELECT ";
-        for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c->quoted[static_cast<size_t>(cols[i])];
-        sql += " FROM " + c->table;
-    }
+    std::vector<Condition> conditions;
     std::vector<Binding> binds;
-    rc = AppendWhere(*c, criteria, sql, binds);
+    rc = ReadCriteria(*c, criteria, conditions, binds);
     if (rc != ZELRV_RC_OK) return rc;
 
     auto l = std::make_unique<ZELRV_ObjectList>();
@@ -274,21 +344,24 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
     l->columns = std::move(cols);
     Database &db = *repository->db;
     {
-        Statement s = db.Prepare(sql, &rc);
+        Statement s = db.PrepareKeyed(
+            SelectKey(*c, l->columns, conditions), [&] { return SelectSql(*c, l->columns, conditions); }, &rc);
         if (!s) return rc;
         BindAll(s, binds);
-        const int ncols = static_cast<int>(l->columns.size());
+        // One statement reads every match (one read snapshot); the list
+        // keeps the raw values only.
+        const size_t ncols = l->columns.size();
         std::vector<int32_t> types;
         for (int col : l->columns) types.push_back(c->props[static_cast<size_t>(col)].type);
+        l->cells.reserve(ncols);
         for (;;) {
             StepResult r = s.Step();
             if (r == StepResult::Done) break;
             if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            for (int i = 0; i < ncols; ++i) AppendCell(*l, s, i, types[static_cast<size_t>(i)]);
+            for (size_t i = 0; i < ncols; ++i) AppendCell(*l, s, static_cast<int>(i), types[i]);
             ++l->rows;
         }
     }
-    l->slots.assign(l->cells.size(), nullptr);
     l->objects.resize(static_cast<size_t>(l->rows));
     for (int32_t i = 0; i < l->rows; ++i) {
         l->objects[static_cast<size_t>(i)].list = l.get();

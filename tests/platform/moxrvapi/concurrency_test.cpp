@@ -141,3 +141,73 @@ TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
 
 }  // namespace
 }  // namespace moxrv_test
+
+namespace moxrv_test {
+namespace {
+
+// Sets "label" of every Switch to `label` in one statement (one commit).
+int32_t LabelAll(ZELRV_Repository *repo, const std::string &label) {
+    ZELRV_PropertyList *list = nullptr;
+    ZELRV_PropertyList_Allocate(&list, 1);
+    ZELRV_PropertyList_Add(list, "label", ZELRV_TYPE_STRING, static_cast<int32_t>(label.size()), label.c_str(), 0);
+    int32_t rc = ZELRV_RC_DATABASE;
+    for (int attempt = 0; attempt < 50 && rc == ZELRV_RC_DATABASE; ++attempt)
+        rc = ZELRV_Object_Update(repo, "Switch", nullptr, list, nullptr);
+    ZELRV_PropertyList_Free(&list);
+    return rc;
+}
+
+// While another process commits one relabelling of every object after the
+// other, each select sees one state of the file: every object of a list has
+// the same label, however long the list is walked and however many commits
+// land meanwhile; a later select sees the later commits.
+TEST_F(ConcurrencyTest, EnumerationSeesOneSnapshotWhileAnotherProcessCommits) {
+    constexpr int kObjects = 400;
+    for (int32_t i = 0; i < kObjects; ++i) ASSERT_EQ(0, CreateWithRetry(repo_, Label("s", i), i));
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    pid_t pid = Spawn(path_, [&](ZELRV_Repository *repo) {
+        close(fds[0]);
+        for (int32_t k = 1;; ++k) {
+            if (LabelAll(repo, Label("gen", k)) != 0) return 1;
+            if (write(fds[1], &k, sizeof k) != sizeof k) return 2;
+        }
+    });
+    close(fds[1]);
+    int32_t committed = 0;
+    auto await = [&](int32_t at_least) {
+        while (committed < at_least && read(fds[0], &committed, sizeof committed) == sizeof committed) {
+        }
+    };
+    await(1);
+    std::set<std::string> labels_seen;
+    for (int round = 0; round < 10; ++round) {
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Switch", nullptr, "name,label", 0, &list, &count, 0, nullptr));
+        ASSERT_EQ(kObjects, count);
+        std::string first;
+        int32_t delivered = 0;
+        ZELRV_Object *obj = nullptr;
+        while (ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA) {
+            if (delivered == kObjects / 2) await(committed + 2);  // commits land in the middle of the walk
+            const ZELData *v = nullptr;
+            ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "label", nullptr, nullptr, &v, nullptr));
+            std::string label(reinterpret_cast<const char *>(v->data), static_cast<size_t>(v->length));
+            if (delivered == 0) first = label;
+            ASSERT_EQ(first, label) << "object " << delivered << " of round " << round;
+            ++delivered;
+        }
+        EXPECT_EQ(kObjects, delivered);
+        labels_seen.insert(first);
+        ZELRV_ObjectList_Free(&list);
+    }
+    kill(pid, SIGKILL);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_GT(labels_seen.size(), 1u) << "later selects see later commits";
+}
+
+}  // namespace
+}  // namespace moxrv_test

@@ -1,0 +1,162 @@
+// Object lists: delivery order, values that outlive later GetNext calls,
+// and several lists alive at once.
+#include <map>
+
+#include "platform/moxrvapi/fixture.h"
+
+namespace moxrv_test {
+namespace {
+
+class ObjectListsTest : public RepositoryTest {
+protected:
+    // The text of property `prop` of every object of a select, in delivery
+    // order.
+    std::vector<std::string> Texts(const char *cls, ZELRV_ObjectCriteria *crit, const char *selected,
+                                   const char *prop) {
+        std::vector<std::string> out;
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0;
+        EXPECT_EQ(0, ZELRV_ObjectList_Select(repo_, cls, crit, selected, 0, &list, &count, 0, nullptr));
+        ZELRV_Object *obj = nullptr;
+        while (ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA) {
+            const ZELData *v = nullptr;
+            int32_t length = 0;
+            EXPECT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, prop, nullptr, &length, &v, nullptr));
+            out.emplace_back(reinterpret_cast<const char *>(v->data), static_cast<size_t>(length));
+        }
+        EXPECT_EQ(static_cast<size_t>(count), out.size());
+        ZELRV_ObjectList_Free(&list);
+        return out;
+    }
+};
+
+// Every select delivers creation order, whichever index (or none) answers
+// it and whichever properties it reads: a select of "name" alone could
+// otherwise be answered from the name index, in name order.
+TEST_F(ObjectListsTest, EverySelectDeliversCreationOrder) {
+    const std::vector<std::string> created = {"m", "dup", "c", "x", "a", "dup", "b"};
+    for (size_t i = 0; i < created.size(); ++i)
+        ASSERT_EQ(0, CreateNamed("Switch", created[i], static_cast<unsigned char>(i + 1), i % 2 ? "10.0.0.2" : "10.0.0.1"));
+    // A deleted object's place is not reused: a later object comes last.
+    ZELRV_ObjectCriteria *crit = nullptr;
+    ZELRV_ObjectCriteria_Allocate(&crit, 1);
+    ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, 1, "b", 0, 1);
+    ASSERT_EQ(0, ZELRV_Object_Delete(repo_, "Switch", crit, nullptr));
+    ZELRV_ObjectCriteria_Free(&crit);
+    ASSERT_EQ(0, CreateNamed("Switch", "b", 9, "10.0.0.1"));
+    const std::vector<std::string> all = {"m", "dup", "c", "x", "a", "dup", "b"};
+
+    for (const char *selected : {static_cast<const char *>(nullptr), "name", "name, uuid", "ip_address,name"}) {
+        SCOPED_TRACE(selected != nullptr ? selected : "(all)");
+        EXPECT_EQ(all, Texts("Switch", nullptr, selected, "name"));
+
+        ZELRV_ObjectCriteria_Allocate(&crit, 1);  // answered by the name index
+        ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, 3, "dup", 0, 1);
+        EXPECT_EQ((std::vector<std::string>{"dup", "dup"}), Texts("Switch", crit, selected, "name"));
+        ZELRV_ObjectCriteria_Free(&crit);
+        ZELRV_ObjectCriteria_Allocate(&crit, 1);  // answered by a scan
+        ZELRV_ObjectCriteria_Add(crit, "ip_address", ZELRV_TYPE_STRING, 8, "10.0.0.1", 0, 1);
+        EXPECT_EQ((std::vector<std::string>{"m", "c", "a", "b"}), Texts("Switch", crit, selected, "name"));
+        ZELRV_ObjectCriteria_Free(&crit);
+    }
+    // The uuids of the two objects named "dup" show which came first.
+    ZELRV_ObjectCriteria_Allocate(&crit, 1);
+    ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, 3, "dup", 0, 1);
+    std::vector<std::string> uuids = Texts("Switch", crit, "name,uuid", "uuid");
+    ZELRV_ObjectCriteria_Free(&crit);
+    ASSERT_EQ(2u, uuids.size());
+    EXPECT_EQ(2, uuids[0][0]);
+    EXPECT_EQ(6, uuids[1][0]);
+}
+
+// Enough objects that the values of a list take more than a few pages: the
+// value handed out for an earlier object still holds it (and nothing else)
+// after every later GetNext, and asking again gives the same value.
+TEST_F(ObjectListsTest, EarlierValuesStayValidAfterLaterGetNext) {
+    constexpr int kObjects = 1200;
+    for (int i = 0; i < kObjects; ++i) ASSERT_EQ(0, CreateNamed("Switch", "object-" + std::to_string(i), 1));
+    for (const char *selected : {"name", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(selected != nullptr ? selected : "(all)");
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Switch", nullptr, selected, 0, &list, &count, 0, nullptr));
+        ASSERT_EQ(kObjects, count);
+        std::vector<ZELRV_Object *> objects;
+        std::vector<const ZELData *> names, labels;
+        ZELRV_Object *obj = nullptr;
+        while (ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA) {
+            objects.push_back(obj);
+            const ZELData *v = nullptr;
+            ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &v, nullptr));
+            names.push_back(v);
+            if (selected == nullptr) {  // "label" has no value: an empty text
+                unsigned char has = 1;
+                ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "label", nullptr, nullptr, &v, &has));
+                EXPECT_EQ(0, has);
+                labels.push_back(v);
+            }
+        }
+        ASSERT_EQ(static_cast<size_t>(kObjects), names.size());
+        for (int i = 0; i < kObjects; ++i) {
+            const std::string expected = "object-" + std::to_string(i);
+            const ZELData *v = names[static_cast<size_t>(i)];
+            ASSERT_EQ(ZELRV_TYPE_STRING, v->type);
+            ASSERT_EQ(static_cast<int32_t>(expected.size()), v->length);
+            ASSERT_EQ(expected, std::string(reinterpret_cast<const char *>(v->data), expected.size()));
+            // The bytes after the value are zero (the text is terminated).
+            for (size_t b = expected.size(); b < sizeof v->data; ++b) ASSERT_EQ(0, v->data[b]) << i << " " << b;
+            const ZELData *again = nullptr;
+            ZELRV_ObjectProperty_GetByName(objects[static_cast<size_t>(i)], "name", nullptr, nullptr, &again, nullptr);
+            ASSERT_EQ(v, again);
+            if (!labels.empty()) {
+                ASSERT_EQ(0, labels[static_cast<size_t>(i)]->length);
+                ASSERT_EQ(0, labels[static_cast<size_t>(i)]->data[0]);
+                ASSERT_NE(v, labels[static_cast<size_t>(i)]);
+            }
+        }
+        ZELRV_ObjectList_Free(&list);
+    }
+}
+
+// Two lists of different selects alive at once, walked in turns: each
+// keeps its own objects and values, and freeing one leaves the other whole.
+TEST_F(ObjectListsTest, TwoListsAliveAtOnceKeepTheirOwnValues) {
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(0, CreateNamed("Switch", "s" + std::to_string(i), 1));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, CreateNamed("Router", "r" + std::to_string(i), 2));
+    ZELRV_ObjectList *switches = nullptr, *routers = nullptr;
+    int32_t ns = 0, nr = 0;
+    ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Switch", nullptr, "name", 0, &switches, &ns, 0, nullptr));
+    ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Router", nullptr, nullptr, 0, &routers, &nr, 0, nullptr));
+    ASSERT_EQ(5, ns);
+    ASSERT_EQ(3, nr);
+    std::map<std::string, const ZELData *> seen;
+    for (int i = 0; i < 5; ++i) {
+        ZELRV_Object *obj = nullptr;
+        const ZELData *v = nullptr;
+        ZELRV_Object_GetNext(switches, &obj, nullptr);
+        ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &v, nullptr);
+        seen["s" + std::to_string(i)] = v;
+        if (i < 3) {
+            ZELRV_Object_GetNext(routers, &obj, nullptr);
+            ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &v, nullptr);
+            seen["r" + std::to_string(i)] = v;
+            // The current object of each list is its own.
+            char name[ZELRV_NAME_BUFFER_SIZE];
+            const ZELData *routing = nullptr;
+            ASSERT_EQ(0, ZELRV_ObjectProperty_GetByIndex(routers, 1, name, nullptr, nullptr, &v, nullptr));
+            EXPECT_STREQ("name", name);
+            EXPECT_EQ(seen["r" + std::to_string(i)], v);
+            ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "routing", nullptr, nullptr, &routing, nullptr));
+            EXPECT_STREQ("ospf", reinterpret_cast<const char *>(routing->data));
+        }
+    }
+    ZELRV_ObjectList_Free(&routers);
+    for (const auto &[name, v] : seen) {
+        if (name[0] == 'r') continue;  // freed with its list
+        EXPECT_EQ(name, std::string(reinterpret_cast<const char *>(v->data), static_cast<size_t>(v->length)));
+    }
+    ZELRV_ObjectList_Free(&switches);
+}
+
+}  // namespace
+}  // namespace moxrv_test
