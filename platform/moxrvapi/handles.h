@@ -12,7 +12,9 @@
 #include <cstring>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue.h"
@@ -131,6 +133,32 @@ private:
     bool mapped_ = false;
 };
 
+// The raw bytes of an object list's values, in chunks that never move, so
+// the store grows without copying what it holds.  A value never spans two
+// chunks; its offset names the chunk (high bits) and the place in it.
+class ByteStore {
+public:
+    // Copies `bytes` (at most ZELRV_DATA_MAX) in and returns their offset.
+    // Throws std::bad_alloc past 4 GiB.
+    uint32_t Append(std::string_view bytes) {
+        if (chunks_.empty() || used_ + bytes.size() > kChunk) {
+            if (chunks_.size() >= (uint64_t{1} << 32) / kChunk) throw std::bad_alloc();
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+            used_ = 0;
+        }
+        const uint32_t offset = static_cast<uint32_t>((chunks_.size() - 1) * kChunk + used_);
+        if (!bytes.empty()) std::memcpy(chunks_.back().get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+        return offset;
+    }
+    const char *At(uint32_t offset) const { return chunks_[offset / kChunk].get() + offset % kChunk; }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t used_ = 0;
+};
+
 // Place of one value in an object list's byte store.
 struct Cell {
     uint32_t offset = 0;
@@ -187,7 +215,7 @@ struct ZELRV_ObjectList : moxrv::Counted<0x4f424a4c> {
     std::vector<int> columns;  // selected properties (indexes into def->props)
     int32_t rows = 0;
     std::vector<moxrv::Cell> cells;  // rows * columns, row after row
-    std::string bytes;               // the values' raw bytes
+    moxrv::ByteStore bytes;          // the values' raw bytes
     moxrv::ValueArea delivered;      // max(rows, 1) * columns places, column after column
     std::vector<ZELRV_Object> objects;
     int32_t next = 0;      // next row GetNext delivers

@@ -65,14 +65,11 @@ int32_t RunChange(Database &db, const std::string &sql, const std::vector<Bindin
 void AppendCell(ZELRV_ObjectList &list, const Statement &s, int col, int32_t type) {
     Cell cell;
     if (!s.IsNull(col)) {
-        const size_t offset = list.bytes.size();
-        AppendColumn(s, col, type, list.bytes);
-        // Offsets are 32-bit: a list whose values pass 4 GiB is refused as
-        // out of memory rather than wrapped.
-        if (list.bytes.size() > UINT32_MAX) throw std::bad_alloc();
+        ColumnScratch scratch;
+        std::string_view raw = ColumnRaw(s, col, type, scratch);
         cell.has = true;
-        cell.offset = static_cast<uint32_t>(offset);
-        cell.length = static_cast<uint16_t>(list.bytes.size() - offset);
+        cell.offset = list.bytes.Append(raw);
+        cell.length = static_cast<uint16_t>(raw.size());
     }
     list.cells.push_back(cell);
 }
@@ -94,7 +91,7 @@ int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, in
         ZELData *data = list.delivered.At(place, rows * list.columns.size());
         // The place reads as zero until first written, and writing it again
         // writes the same bytes: only the value, its type and length.
-        if (cell.has) std::memcpy(data->data, list.bytes.data() + cell.offset, cell.length);
+        if (cell.has) std::memcpy(data->data, list.bytes.At(cell.offset), cell.length);
         data->type = p.type;
         data->length = cell.has ? cell.length : 0;
         *value = data;

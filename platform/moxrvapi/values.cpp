@@ -76,28 +76,34 @@ void BindValue(Statement &s, int index, int32_t type, const Value &v) {
         BindRaw(s, index, type, v.bytes);
 }
 
-void AppendColumn(const Statement &s, int column, int32_t type, std::string &out) {
+std::string_view ColumnRaw(const Statement &s, int column, int32_t type, ColumnScratch &scratch) {
     switch (FamilyOf(type)) {
-    case Family::Text:
-        out.append(s.Text(column), static_cast<size_t>(std::min(s.Bytes(column), ZELRV_DATA_MAX)));
-        break;
+    case Family::Text: {
+        const char *text = s.Text(column);
+        return std::string_view(text, static_cast<size_t>(std::min(s.Bytes(column), ZELRV_DATA_MAX)));
+    }
     case Family::Integer: {
         int32_t i = static_cast<int32_t>(s.Int(column));
-        out.append(reinterpret_cast<const char *>(&i), sizeof i);
-        break;
+        std::memcpy(scratch.bytes, &i, sizeof i);
+        return std::string_view(scratch.bytes, sizeof i);
     }
     case Family::Double: {
         double d = s.Double(column);
-        out.append(reinterpret_cast<const char *>(&d), sizeof d);
-        break;
+        std::memcpy(scratch.bytes, &d, sizeof d);
+        return std::string_view(scratch.bytes, sizeof d);
     }
     default: {
         const void *b = s.Blob(column);
         int n = std::min(s.Bytes(column), ZELRV_DATA_MAX);
-        if (b != nullptr && n > 0) out.append(static_cast<const char *>(b), static_cast<size_t>(n));
-        break;
+        if (b == nullptr || n <= 0) return {};
+        return std::string_view(static_cast<const char *>(b), static_cast<size_t>(n));
     }
     }
+}
+
+void AppendColumn(const Statement &s, int column, int32_t type, std::string &out) {
+    ColumnScratch scratch;
+    out.append(ColumnRaw(s, column, type, scratch));
 }
 
 Value ReadValue(const Statement &s, int column, int32_t type) {

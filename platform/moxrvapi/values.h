@@ -43,6 +43,14 @@ void BindRaw(Statement &s, int index, int32_t type, std::string_view bytes);
 
 // Reads column `column` as a raw value of `type`.
 Value ReadValue(const Statement &s, int column, int32_t type);
+// Room for the raw form of a fixed-size value read from a column.
+struct ColumnScratch {
+    char bytes[8];
+};
+// The raw form of column `column` (not NULL) of the current row as a value
+// of `type`: at most ZELRV_DATA_MAX bytes, valid until the statement moves
+// on (or, for numbers, in `scratch`).
+std::string_view ColumnRaw(const Statement &s, int column, int32_t type, ColumnScratch &scratch);
 // Appends the raw form of column `column` (not NULL) as a value of `type`
 // to `out`: at most ZELRV_DATA_MAX bytes.
 void AppendColumn(const Statement &s, int column, int32_t type, std::string &out);
