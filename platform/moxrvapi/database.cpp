@@ -201,6 +201,12 @@ void Database::SetError(std::string text, int native) {
     last_native_ = native;
 }
 
+uint32_t Database::DataVersion() const {
+    unsigned int version = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    return version;
+}
+
 int Database::Changes() const { return sqlite3_changes(db_); }
 
 bool Database::ReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }

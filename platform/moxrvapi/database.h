@@ -135,6 +135,10 @@ public:
     const std::string &LastErrorText() const { return last_error_; }
     int LastErrorCode() const { return last_native_; }
 
+    // A number that changes whenever the file changes, by this connection
+    // or any other (SQLite's data version of the main database).
+    uint32_t DataVersion() const;
+
     int Changes() const;
     bool ReadOnly() const;
 

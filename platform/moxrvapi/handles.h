@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -181,6 +182,9 @@ struct ZELRV_Repository : moxrv::Counted<0x5245504f> {
     std::unique_ptr<moxrv::Database> db;
     moxrv::Catalogue catalogue;
     std::string path, login1, login2;
+    // The file's data version when the catalogue cache was last known to
+    // match it (after an object create committed); unset: not known.
+    std::optional<uint32_t> catalogue_checked_at;
 };
 
 struct ZELRV_ClassCriteria : moxrv::Counted<0x43435249> {

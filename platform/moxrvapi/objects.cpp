@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "criteria.h"
 #include "handles.h"
@@ -102,6 +104,7 @@ int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, in
 // Selects the columns named in `names` (null, "" or "*": all) in class
 // order.  Returns 0 or 40.
 int32_t SelectColumns(const ClassDef &c, const char *names, std::vector<int> &cols) {
+    cols.reserve(c.props.size());
     if (names == nullptr || names[0] == '\0' || std::strcmp(names, "*") == 0) {
         for (size_t i = 0; i < c.props.size(); ++i) cols.push_back(static_cast<int>(i));
         return ZELRV_RC_OK;
@@ -217,9 +220,15 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
     Database &db = *repository->db;
     rc = db.Begin();
     if (rc != ZELRV_RC_OK) return rc;
-    // Defaults may have changed since the cache was filled.
-    rc = repository->catalogue.Refresh(db);
-    if (rc == ZELRV_RC_OK) rc = repository->catalogue.Find(db, class_name, &c);
+    // Defaults may have changed since the cache was filled.  Every commit
+    // changes the file's data version, so while it is the one seen after
+    // this connection's last create nothing (no catalogue change either)
+    // was committed since, and the generation need not be read again.
+    const std::optional<uint32_t> checked_at = std::exchange(repository->catalogue_checked_at, std::nullopt);
+    if (checked_at != db.DataVersion()) {
+        rc = repository->catalogue.Refresh(db);
+        if (rc == ZELRV_RC_OK) rc = repository->catalogue.Find(db, class_name, &c);
+    }
     if (rc != ZELRV_RC_OK) {
         db.Rollback();
         return rc;
@@ -251,7 +260,9 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
             return rc;
         }
     }
-    return db.Commit();
+    rc = db.Commit();
+    if (rc == ZELRV_RC_OK) repository->catalogue_checked_at = db.DataVersion();
+    return rc;
 }
 
 int32_t Object_Delete(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
@@ -348,14 +359,13 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
         // One statement reads every match (one read snapshot); the list
         // keeps the raw values only.
         const size_t ncols = l->columns.size();
-        std::vector<int32_t> types;
-        for (int col : l->columns) types.push_back(c->props[static_cast<size_t>(col)].type);
         l->cells.reserve(ncols);
         for (;;) {
             StepResult r = s.Step();
             if (r == StepResult::Done) break;
             if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            for (size_t i = 0; i < ncols; ++i) AppendCell(*l, s, static_cast<int>(i), types[i]);
+            for (size_t i = 0; i < ncols; ++i)
+                AppendCell(*l, s, static_cast<int>(i), c->props[static_cast<size_t>(l->columns[i])].type);
             ++l->rows;
         }
     }

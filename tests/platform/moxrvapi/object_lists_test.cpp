@@ -160,3 +160,65 @@ TEST_F(ObjectListsTest, TwoListsAliveAtOnceKeepTheirOwnValues) {
 
 }  // namespace
 }  // namespace moxrv_test
+
+namespace moxrv_test {
+namespace {
+
+class CreateDefaultsTest : public RepositoryTest {
+protected:
+    // Sets the default of "port_count" of Switch through `repo`.
+    void SetPortDefault(ZELRV_Repository *repo, int32_t n) {
+        ZELRV_InstancePropertyList *defs = nullptr;
+        ASSERT_EQ(0, ZELRV_InstancePropertyDefList_Select(repo, "Switch", "port_count", &defs));
+        InstancePropertyRecord r{};
+        ZELRV_InstancePropertyDef_Get(defs, "port_count", &r, 0);
+        ZELRV_InstancePropertyList_Free(&defs);
+        ZELRV_Data_Set(&r.value, ZELRV_TYPE_LONG, 4, &n);
+        ZELRV_InstancePropertyList *values = nullptr;
+        ZELRV_InstancePropertyList_Allocate(&values, 1);
+        ZELRV_InstancePropertyList_Add(values, &r);
+        ASSERT_EQ(0, ZELRV_InstancePropertyList_Update(repo, "Switch", values));
+        ZELRV_InstancePropertyList_Free(&values);
+    }
+    int32_t Ports(const std::string &name) {
+        ZELRV_ObjectCriteria *crit = nullptr;
+        ZELRV_ObjectCriteria_Allocate(&crit, 1);
+        ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0, 1);
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0, ports = -1;
+        ZELRV_ObjectList_Select(repo_, "Switch", crit, "port_count", 0, &list, &count, 0, nullptr);
+        ZELRV_Object *obj = nullptr;
+        const ZELData *v = nullptr;
+        if (count == 1 && ZELRV_Object_GetNext(list, &obj, nullptr) == 0 &&
+            ZELRV_ObjectProperty_GetByName(obj, "port_count", nullptr, nullptr, &v, nullptr) == 0)
+            std::memcpy(&ports, v->data, sizeof ports);
+        ZELRV_ObjectList_Free(&list);
+        ZELRV_ObjectCriteria_Free(&crit);
+        return ports;
+    }
+};
+
+// A connection that has created objects before still takes a default
+// changed since, by itself or by another connection.
+TEST_F(CreateDefaultsTest, LaterCreatesTakeDefaultsChangedSinceTheLastCreate) {
+    ZELRV_Repository *other = nullptr;
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &other, nullptr, nullptr));
+    std::swap(repo_, other);
+    ASSERT_EQ(0, CreateNamed("Switch", "o1", 1));
+    ASSERT_EQ(0, CreateNamed("Switch", "o2", 2));
+    std::swap(repo_, other);
+    SetPortDefault(repo_, 8);  // by another connection
+    std::swap(repo_, other);
+    ASSERT_EQ(0, CreateNamed("Switch", "o3", 3));
+    SetPortDefault(repo_, 9);  // by the creating connection itself
+    ASSERT_EQ(0, CreateNamed("Switch", "o4", 4));
+    std::swap(repo_, other);
+    ZELRV_Repository_Disconnect(&other);
+    EXPECT_EQ(24, Ports("o1"));
+    EXPECT_EQ(24, Ports("o2"));
+    EXPECT_EQ(8, Ports("o3"));
+    EXPECT_EQ(9, Ports("o4"));
+}
+
+}  // namespace
+}  // namespace moxrv_test
