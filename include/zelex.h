@@ -382,6 +382,105 @@ ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *cl
 ZELEX_API int32_t ZELEx_SetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, ZELEx_UUID uuid,
                                           const char *property_name, const char *value);
 
+/* ==== Inclusions ============================================================
+ * An inclusion records that one object (the parent) contains another (the
+ * child).  It is itself an object, of the class "Inclusion" unless an Ex
+ * operation names a subclass, whose properties "parent_class",
+ * "parent_uuid", "child_class" and "child_uuid" name the two objects.
+ * Deleting an object does not delete its inclusions (see
+ * ZELEx_DeleteObjectEx and the tool's "check"). */
+
+/* Sizes of the lists that a copying call of ZELEx_EnumChildInclusions or
+ * ZELEx_EnumParentInclusions writes, per object counted: a name (at most
+ * 255 characters) or a class name (at most 31), each with its separator. */
+#define ZELEX_INCLUSION_NAME_ITEM_SIZE  257
+#define ZELEX_INCLUSION_CLASS_ITEM_SIZE 32
+
+/*
+ * Creates an inclusion of the class `inclusion_class` (NULL: "Inclusion")
+ * saying that the object `parent_name` of `parent_class` includes the object
+ * `child_name` of `child_class`; both are looked up by name
+ * (ZELEx_GetUuidByClassAndName).  The inclusion gets a new UUID, copied to
+ * *inclusion_uuid on success when it is not NULL.  Nothing is created when
+ * either lookup fails.  Returns 0; the lookup's code (8: no object or
+ * several have that name); 29 when the database stayed busy through every
+ * attempt; or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_CreateInclusionEx(ZELRV_Repository *repository, const char *inclusion_class,
+                                          const char *parent_name, const char *child_name, const char *parent_class,
+                                          const char *child_class, ZELEx_UUID *inclusion_uuid);
+
+/* ZELEx_CreateInclusionEx with the class "Inclusion" and no UUID result. */
+ZELEX_API int32_t ZELEx_CreateInclusion(ZELRV_Repository *repository, const char *parent_name,
+                                        const char *child_name, const char *parent_class, const char *child_class);
+
+/*
+ * Deletes the inclusions of class `inclusion_class` (NULL: "Inclusion")
+ * between the child `child_uuid` and the parent `parent_uuid`.  Returns 0
+ * when exactly one was deleted; 16 when none was, or when several identical
+ * ones were (they stay deleted); or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_DeleteInclusionEx(ZELRV_Repository *repository, const char *inclusion_class,
+                                          ZELEx_UUID child_uuid, ZELEx_UUID parent_uuid);
+
+/* ZELEx_DeleteInclusionEx with the class "Inclusion". */
+ZELEX_API int32_t ZELEx_DeleteInclusion(ZELRV_Repository *repository, ZELEx_UUID child_uuid, ZELEx_UUID parent_uuid);
+
+/*
+ * Tells whether an inclusion of class `inclusion_class` (NULL: "Inclusion")
+ * joins the parent `parent_name` of `parent_class` to the child
+ * `child_name` of `child_class`.  Returns 1 when one exists (its UUID, the
+ * first one's when there are several, copied to *inclusion_uuid when that
+ * is not NULL), 0 when none does or the select failed, or otherwise the
+ * code of a failed name lookup (8: no object or several have that name) or
+ * property read: any result but 0 and 1 is a return code.
+ */
+ZELEX_API int32_t ZELEx_IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_class,
+                                           const char *parent_name, const char *child_name,
+                                           const char *parent_class, const char *child_class,
+                                           ZELEx_UUID *inclusion_uuid);
+
+/* ZELEx_IfInclusionExistEx with the class "Inclusion" and no UUID result. */
+ZELEX_API int32_t ZELEx_IfInclusionExist(ZELRV_Repository *repository, const char *parent_name,
+                                         const char *child_name, const char *parent_class, const char *child_class);
+
+/*
+ * The objects that the object `uuid` includes (its children), in two calls.
+ *
+ * Counting call (`names` or `classes` NULL): finds the inclusions whose
+ * parent is `uuid` and looks each child up by its class and UUID together
+ * with the extra `criteria` (a property list as ZELEx_EnumObjects takes it,
+ * or NULL).  A child that no longer exists, does not match, or whose UUID
+ * several objects of its class carry is left out.  Stores the number of
+ * children found in *count and holds their names and class names inside
+ * the library, replacing what an earlier counting call of either direction
+ * held.  During the call a node is linked to the end of `criteria` and
+ * unlinked again before it returns: the list must not be used elsewhere
+ * meanwhile.  Returns 0; the code of the last child's lookup (or of the
+ * select when no child was looked up); 18 out of memory; 26 when a child's
+ * name is longer than 255 characters (nothing is held then).  A failed
+ * call holds nothing.
+ *
+ * Copying call (both buffers given): writes the held names into `names`
+ * and their class names, in the same order, into `classes`, each joined by
+ * ","; `names` must hold *count x ZELEX_INCLUSION_NAME_ITEM_SIZE bytes and
+ * `classes` *count x ZELEX_INCLUSION_CLASS_ITEM_SIZE, *count being the
+ * counting call's result (with 0 children nothing is written).  Sets *count
+ * again, releases what was held and returns 0; 13 when nothing is held (no
+ * counting call since the last copying call, or it failed).
+ *
+ * `class_name` (the class of `uuid`) appears in the trace only.  The held
+ * result is process-wide: one thread at a time.  A name that contains ","
+ * cannot be told apart from two names in the lists.
+ */
+ZELEX_API int32_t ZELEx_EnumChildInclusions(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
+                                            PropertyStruct *criteria, uint32_t *count, char *names, char *classes);
+
+/* As ZELEx_EnumChildInclusions for the objects that include the object
+ * `uuid` (its parents); it shares the held result with it. */
+ZELEX_API int32_t ZELEx_EnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
+                                             PropertyStruct *criteria, uint32_t *count, char *names, char *classes);
+
 /* ==== Classes: the class catalogue ======================================== */
 
 /* Writes the names of every class, comma-separated, into `list` and their

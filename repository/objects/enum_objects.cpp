@@ -1,8 +1,12 @@
 // enum_objects.cpp - listing the objects of a class that match a set of
 // property values.
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "objects/enum_objects.h"
+
+#include "classes/ilp_definitions.h"
 #include "frame/frame.h"
 #include "objects/lookup.h"
 #include "objects/value_entry.h"
@@ -15,7 +19,7 @@ namespace {
 // converted by the data type its property has in the class.  Returns 0 or
 // the code of the first node that fails.
 int32_t AddCriteria(ZELRV_Repository *repository, const char *class_name, const PropertyStruct *criteria,
-                    ZELRV_ObjectCriteria *object_criteria) {
+                    ZELRV_ObjectCriteria *object_criteria, IlpDefinitions *definitions) {
     for (const PropertyStruct *node = criteria; node != nullptr; node = node->next) {
         const std::string property(BoundedText(node->name, sizeof node->name));
         const std::string_view value = BoundedText(node->value, sizeof node->value);
@@ -24,7 +28,8 @@ int32_t AddCriteria(ZELRV_Repository *repository, const char *class_name, const 
 
         int32_t rc = 0;
         InstancePropertyRecord definition{};
-        rc = ZELEx_GetILPDataType(repository, class_name, property.c_str(), &definition);
+        rc = definitions != nullptr ? definitions->Get(class_name, property.c_str(), &definition)
+                                    : ZELEx_GetILPDataType(repository, class_name, property.c_str(), &definition);
         if (rc != 0) {
             TraceMessage("__GetILPDataType - error %d", rc);
         } else {
@@ -54,8 +59,11 @@ int32_t AddCriteria(ZELRV_Repository *repository, const char *class_name, const 
     return 0;
 }
 
+}  // namespace
+
 int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
-                    int32_t *match_count, char *buffer, int32_t names) {
+                    int32_t *match_count, char *buffer, std::size_t buffer_size, int32_t names,
+                    IlpDefinitions *definitions) {
     SetOperationName("ZELEx_EnumObjects");
     TraceMessage("Started..");
     int32_t unused_count = 0;
@@ -69,7 +77,7 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
     if (entries > 0) {
         int32_t rc = ZELRV_ObjectCriteria_Allocate(&criteria_res.object_criteria, entries);
         if (rc == 0) {
-            rc = AddCriteria(repository, class_name, criteria, criteria_res.object_criteria);
+            rc = AddCriteria(repository, class_name, criteria, criteria_res.object_criteria, definitions);
             if (rc != 0) criteria_res.Release();
         } else {
             TraceMessage("Unable to allocate property list");
@@ -90,12 +98,13 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
     });
     if (rc == 0) {
         TraceMessage("Select rc = %d. We have %ld matches", rc, static_cast<long>(*match_count));
-        AppendToList(buffer, nullptr);
+        if (buffer_size > 0) AppendToList(buffer, nullptr);
         if (*match_count > 0 && buffer != nullptr) {
             TraceMessage("Now build the comma separated list");
             // Appends as AppendToList does, without measuring the list anew
             // for every name: linear in the length of the result.
             ListAppender list(buffer);
+            const bool bounded = buffer_size != kUnboundedBuffer;
             for (;;) {
                 ZELRV_Object *object = nullptr;
                 rc = ZELRV_Object_GetNext(res.object_list, &object, nullptr);
@@ -104,11 +113,21 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
                 const ZELData *value = nullptr;
                 rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, nullptr);
                 if (rc != 0) break;
-                char *item = list.Reserve();
+                // A bounded buffer gets each name only when it fits whole.
+                char rendered[ZELRV_DATA_MAX + 1];
+                char *item = bounded ? rendered : list.Reserve();
                 rc = type == ZELRV_TYPE_TEXT ? ZELRV_Data_ToText(value, ZELRV_DATA_MAX, item)
                                              : ZELRV_Data_ToString(value, ZELRV_DATA_MAX, item);
                 if (rc != 0) break;
-                list.Commit(std::char_traits<char>::length(item));
+                const std::size_t length = std::char_traits<char>::length(item);
+                if (bounded) {
+                    if (static_cast<std::size_t>(list.Reserve() - buffer) + length + 1 > buffer_size) {
+                        rc = ZELEX_RC_BUFFER_TOO_SMALL;
+                        break;
+                    }
+                    std::memcpy(list.Reserve(), rendered, length);
+                }
+                list.Commit(length);
             }
             if (rc == ZELRV_RC_END_OF_DATA) rc = 0;
         }
@@ -119,11 +138,12 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
     return rc;
 }
 
-}  // namespace
 }  // namespace zelex
 
 extern "C" int32_t ZELEx_EnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
                                      int32_t *match_count, char *buffer, int32_t names) {
-    return zelex::Guarded(
-        [&] { return zelex::EnumObjects(repository, class_name, criteria, match_count, buffer, names); });
+    return zelex::Guarded([&] {
+        return zelex::EnumObjects(repository, class_name, criteria, match_count, buffer, zelex::kUnboundedBuffer,
+                                       names, nullptr);
+        });
 }

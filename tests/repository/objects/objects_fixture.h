@@ -13,6 +13,7 @@
 #include "support/child.h"
 #include "support/files.h"
 #include "support/session.h"
+#include "support/temp_dir.h"
 #include "zelex.h"
 
 namespace objects_test {
@@ -117,6 +118,32 @@ private:
     std::string path_;
     std::size_t start_;
 };
+
+// In the parent: reruns the test in a child process whose per-user
+// settings trace into a file named by the child's TRACE_FILE, and returns
+// true.  In the child: returns false and the test body runs.
+inline bool RanInTracingChild() {
+    if (zelex_test::InChildRun()) return false;
+    zelex_test::TempDir dir;
+    zelex_test::WriteTraceSetting(dir / "config", dir / "trace.log");
+    EXPECT_EQ(0, zelex_test::RerunTestInChild(
+                     {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"TRACE_FILE", (dir / "trace.log").string()}}));
+    return true;
+}
+
+// Trace lines "<op>: <message>" for each message.
+inline std::vector<std::string> Prefixed(const char *op, const std::vector<std::string> &messages) {
+    std::vector<std::string> lines;
+    for (const std::string &m : messages) lines.push_back(std::string(op) + ": " + m);
+    return lines;
+}
+
+// The parts one after the other.
+inline std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 }  // namespace objects_test
 

@@ -16,31 +16,16 @@ protected:
     // In the parent: reruns the test in a child with tracing on and returns
     // true; in the child: returns false and the test body runs.
     bool RanInChild() {
-        if (zelex_test::InChildRun()) {
-            Create("Device", "one", 1);
-            Create("Device", "twin", 2);
-            Create("Device", "twin", 3);
-            return false;
-        }
-        zelex_test::TempDir dir;
-        zelex_test::WriteTraceSetting(dir / "config", dir / "trace.log");
-        EXPECT_EQ(0, zelex_test::RerunTestInChild(
-                         {{"XDG_CONFIG_HOME", (dir / "config").string()}, {"TRACE_FILE", (dir / "trace.log").string()}}));
-        return true;
+        if (objects_test::RanInTracingChild()) return true;
+        Create("Device", "one", 1);
+        Create("Device", "twin", 2);
+        Create("Device", "twin", 3);
+        return false;
     }
 };
 
-std::vector<std::string> Prefixed(const char *op, const std::vector<std::string> &messages) {
-    std::vector<std::string> lines;
-    for (const std::string &m : messages) lines.push_back(std::string(op) + ": " + m);
-    return lines;
-}
-
-std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (auto &p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
+using objects_test::Join;
+using objects_test::Prefixed;
 
 std::vector<std::string> UuidLookup(const char *object, int found, int rc) {
     const std::string o(object);
