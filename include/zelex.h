@@ -382,6 +382,75 @@ ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *cl
 ZELEX_API int32_t ZELEx_SetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, ZELEx_UUID uuid,
                                           const char *property_name, const char *value);
 
+/* ==== Objects: creation and deletion ======================================= */
+
+/*
+ * Creates an object of `class_name` named `object_name` with a new UUID
+ * (not handed back: look it up by name).  Every node of `properties` (may be
+ * NULL) sets one property from its text, converted to the data type the
+ * class declares for it: texts and single characters as they stand;
+ * integers, doubles and flags read as numbers (a flag is 1 for any non-zero
+ * integer); UUIDs in the 36-character form or "0" (nil); binary values are
+ * the bytes of the node's value field, at most the declared length and at
+ * most the field's 256 bytes, zero-padded.  An empty text stores no value
+ * (except for binary properties).  Nothing is created unless every node
+ * converts.  Returns 0; the definition lookup's code for a property the
+ * class does not define (16) or an unknown class (10); 33 for a type without
+ * text form or a text that is not a UUID; 29 when the database stayed busy
+ * through every attempt; or the repository's code (35 a required property
+ * missing, 41 a text too long, ...).
+ */
+ZELEX_API int32_t ZELEx_CreateObject(ZELRV_Repository *repository, const char *class_name, const char *object_name,
+                                     PropertyStruct *properties);
+
+/* Deletes the object `object_name` of `class_name` (note the order: name,
+ * then class), found by its name, together with every object of the class
+ * that carries the same UUID (copies).  Inclusions that name it stay.
+ * Returns 0; the lookup's code (8: no object or several have that name),
+ * with nothing deleted; or the repository's code. */
+ZELEX_API int32_t ZELEx_DeleteObject(ZELRV_Repository *repository, const char *object_name, const char *class_name);
+
+/* Deletes the objects of `class_name` whose UUID is `uuid`.  Returns 0, also
+ * when there was none, or the repository's code. */
+ZELEX_API int32_t ZELEx_DeleteObjectByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid,
+                                           const char *class_name);
+
+/*
+ * With `recursive` 0, ZELEx_DeleteObject.  Otherwise deletes the object and
+ * every object included below it (ZELEx_EnumChildInclusions), depth first:
+ * each included object, and everything below it, before the object that
+ * includes it.  An object already being deleted further up is not entered
+ * again, so a cycle of inclusions ends (and its objects are deleted); the
+ * depth of the tree is not limited by the stack.  The first object that
+ * cannot be deleted (or whose children cannot be listed) ends the call with
+ * its code, and every object that includes it stays, so calling again
+ * finishes the job.  Inclusions are not deleted.  Uses the process-wide
+ * inclusion store (one thread at a time).
+ */
+ZELEX_API int32_t ZELEx_DeleteObjectEx(ZELRV_Repository *repository, const char *object_name,
+                                       const char *class_name, int recursive);
+
+/* ==== Objects: status and severity ========================================== */
+
+/* The object's "severity" read as an integer (a text that is not a number
+ * reads as 0), or 999 when it cannot be read (unknown object or property, a
+ * repository failure). */
+ZELEX_API int32_t ZELEx_GetSeverity(ZELRV_Repository *repository, const char *class_name, const char *object_name);
+
+/* As ZELEx_GetSeverity for the object's "status_no". */
+ZELEX_API int32_t ZELEx_GetStatus(ZELRV_Repository *repository, const char *class_name, const char *object_name);
+
+/* The display name of `severity` (0 to 9) in the repository, or "" when it
+ * is outside 0..9 (no repository call is made) or has no name.  The text
+ * lives in one static buffer of the library, overwritten by the next call. */
+ZELEX_API const char *ZELEx_GetSeverityName(ZELRV_Repository *repository, int32_t severity);
+
+/* Stores in *mapped the number that the status with the name of `status` in
+ * `source` has in `destination`.  Returns 0, or the code of the failed step
+ * (16 when either repository has no such status), leaving *mapped alone. */
+ZELEX_API int32_t ZELEx_MapStatusNo(ZELRV_Repository *source, ZELRV_Repository *destination, int32_t status,
+                                    int32_t *mapped);
+
 /* ==== Inclusions ============================================================
  * An inclusion records that one object (the parent) contains another (the
  * child).  It is itself an object, of the class "Inclusion" unless an Ex

@@ -20,8 +20,8 @@ std::string GetEnv(const char *name) {
     return value ? value : "";
 }
 
-int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
-               const Environment &env) {
+pid_t StartProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
+                   const Environment &env) {
     std::vector<std::string> argv_text{program.string()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -36,6 +36,11 @@ int RunProgram(const std::filesystem::path &program, const std::vector<std::stri
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+int WaitForChild(pid_t pid) {
+    if (pid < 0) return -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
@@ -43,6 +48,21 @@ int RunProgram(const std::filesystem::path &program, const std::vector<std::stri
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
+               const Environment &env) {
+    return WaitForChild(StartProgram(program, args, env));
+}
+
+pid_t StartTestInChild(const Environment &env) {
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) return -1;
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return -1;
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    return StartProgram(self, {filter}, env);
 }
 
 int RerunTestInChild(const Environment &env) {

@@ -18,6 +18,8 @@
 #ifndef ZELEX_TEST_SUPPORT_CHILD_H
 #define ZELEX_TEST_SUPPORT_CHILD_H
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -33,6 +35,21 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // signal number when it was killed, -1 when it could not be started).
 int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
                const Environment &env = {});
+
+// Starts `program` as RunProgram does, without waiting: returns its process
+// id (-1 when it could not be started).  Wait for it with WaitForChild.
+pid_t StartProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
+                   const Environment &env = {});
+
+// Waits for the process `pid` and returns its exit status as RunProgram
+// does.
+int WaitForChild(pid_t pid);
+
+// Starts the test in progress again, alone, in a new process of this test
+// program with `env` added, and returns at once with its process id (-1
+// when it could not be started).  The child runs the whole test, SetUp
+// included: its body tells the two apart by `env`.
+pid_t StartTestInChild(const Environment &env);
 
 // Runs the test in progress again, alone, in a new process of this test
 // program with `env` added.  Returns the child's exit status: 0 when the test

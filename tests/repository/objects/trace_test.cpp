@@ -204,3 +204,62 @@ TEST_F(Trace, PersistentDatabaseErrorsOfValuesAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+using objects_test::Join;
+using objects_test::Prefixed;
+
+class LifecycleTrace : public objects_test::ObjectsTest {
+protected:
+    bool RanInChild() {
+        if (objects_test::RanInTracingChild()) return true;
+        Create("Device", "one", 1);
+        return false;
+    }
+};
+
+TEST_F(LifecycleTrace, CreateDeleteAndSeverity) {
+    if (RanInChild()) return;
+    objects_test::TraceTail tail;
+    PropertyStruct *list = ZELEx_AllocPropertyStruct(1);
+    std::strcpy(list->name, "l_long");
+    std::strcpy(list->value, "5");
+    ZELEx_CreateObject(repository(), "Device", "made", list);
+    ZELEx_CreateObject(repository(), "Device", "bare", nullptr);
+    std::strcpy(list->name, "u_uuid");
+    std::strcpy(list->value, "zz");
+    ZELEx_CreateObject(repository(), "Device", "never", list);
+    ZELEx_FreePropertyStruct(list);
+    ZELEx_DeleteObject(repository(), "missing", "Device");
+    ZELEx_DeleteObjectByUuid(repository(), objects_test::Uuid(1), "Device");
+    ZELEx_GetSeverity(repository(), "Device", "made");
+    const std::vector<std::string> lines = tail.Lines();
+    const std::vector<std::string> head(lines.begin(), lines.begin() + 27);
+    EXPECT_EQ(Join({Prefixed("ZELEx_CreateObject",
+                             {"Started..", "<l_long><5>", "ObjectName <made> added to list", "New uuid created and added",
+                              "CreateObject called, class <Device>, 1 properties to add", "New object added",
+                              "End, rc = 0", "Started..", "ObjectName <bare> added to list",
+                              "New uuid created and added", "CreateObject called, class <Device>, 0 properties to add",
+                              "New object added", "End, rc = 0", "Started..", "<u_uuid><zz>",
+                              "Unable to convert to uuid, property <u_uuid>, value <zz>",
+                              "Unable to add property <u_uuid> to list", "End, rc = 33"}),
+                    Prefixed("ZELEx_DeleteObject", {"Started.."}),
+                    Prefixed("ZELEx_GetUuidByClassAndName",
+                             {"Start...", "Object name:<missing> Class name:<Device>", "Allocate successful",
+                              "Successfully added name to criteria - now get 'list' for object <missing> class <Device>",
+                              "0 objects found", "End, rc = 8",
+                              "Error getting uuid for object <missing> class <Device> - error 8", "End, rc = 8"})}),
+              head);
+    // The deletion by UUID names nothing and writes under the current name.
+    const std::vector<std::string> by_uuid(lines.begin() + 27, lines.begin() + 31);
+    EXPECT_EQ(Prefixed("ZELEx_GetUuidByClassAndName", {"Allocate successful", "Successfully added uuid to criteria",
+                                                       "1 objects deleted", "End, rc = 0"}),
+              std::vector<std::string>(by_uuid.begin(), by_uuid.begin() + 4));
+    EXPECT_EQ("ZELEx_GetSeverity: Started...", lines[31]);
+    EXPECT_EQ(Prefixed("ZELEx_ZELDataToString",
+                       {"Called ZELEx_GetLPValue successfully - severity = 0, 0", "End, rc = 0"}),
+              std::vector<std::string>(lines.end() - 2, lines.end()));
+}
+
+}  // namespace
