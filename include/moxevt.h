@@ -28,6 +28,9 @@
  * (used as given, not created).  Otherwise it is
  * ${XDG_STATE_HOME:-$HOME/.local/state}/moxevt, created (mode 0700) when
  * missing; when that cannot be made writable, ${TMPDIR:-/tmp}.
+ *
+ * A program may also see every console line as it is written: see
+ * EmEvt_setConsoleMirror.
  */
 #ifndef MOXEVT_H
 #define MOXEVT_H
@@ -88,6 +91,25 @@ MOXEVT_API int EmEvt_logDir(const char *node, char *dir);
  * or the console file cannot be written (errno tells why).
  */
 MOXEVT_API int EmEvt_wto(int route, const EmEvt_Record *record);
+
+/*
+ * A function that receives each console line: line is the text written to
+ * "console.log" without its final newline (NUL-terminated, valid only
+ * during the call), context is the pointer given to EmEvt_setConsoleMirror.
+ */
+typedef void (*EmEvt_ConsoleMirror)(const char *line, void *context);
+
+/*
+ * Mirror the event console: from now on, every record EmEvt_wto formats is
+ * also handed to mirror (in the writing thread, after the line was
+ * appended to "console.log", and also when it could not be appended).
+ * NULL stops mirroring.  One mirror at a time: a new one replaces the
+ * last.  Set it before other threads write records, and do not call
+ * EmEvt_wto from inside the mirror.  Not part of the product's
+ * interface: an addition of this library, for programs that host a
+ * component and want its console lines (tavik-run echoes them on stderr).
+ */
+MOXEVT_API void EmEvt_setConsoleMirror(EmEvt_ConsoleMirror mirror, void *context);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <mutex>
 #include <string_view>
 
 #include <fcntl.h>
@@ -143,7 +144,34 @@ int WriteAll(int fd, std::string_view data)
     return 0;
 }
 
+// The console mirror and its context, set by EmEvt_setConsoleMirror.
+struct Mirror {
+    EmEvt_ConsoleMirror fn;
+    void *context;
+};
+std::mutex g_mirror_lock;
+Mirror g_mirror{nullptr, nullptr};
+
+// Hands the line (without its newline) to the mirror, if any.  The mirror
+// is called outside the lock, so that it may take its time.
+void MirrorLine(const std::string &line)
+{
+    Mirror mirror;
+    {
+        const std::lock_guard<std::mutex> hold(g_mirror_lock);
+        mirror = g_mirror;
+    }
+    if (mirror.fn)
+        mirror.fn(line.c_str(), mirror.context);
+}
+
 } // namespace
+
+extern "C" MOXEVT_API void EmEvt_setConsoleMirror(EmEvt_ConsoleMirror mirror, void *context)
+{
+    const std::lock_guard<std::mutex> hold(g_mirror_lock);
+    g_mirror = Mirror{mirror, context};
+}
 
 extern "C" MOXEVT_API int EmEvt_logDir(const char * /*node*/, char *dir)
 {
@@ -180,14 +208,15 @@ extern "C" MOXEVT_API int EmEvt_wto(int route, const EmEvt_Record *record)
 
         const std::string path = LogDir() + "/console.log";
         const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return -1;
-        int rc = WriteAll(fd, line);
-        const int saved = errno;
-        if (close(fd) != 0 && rc == 0)
+        int rc = fd < 0 ? -1 : WriteAll(fd, line);
+        int saved = errno;
+        if (fd >= 0 && close(fd) != 0 && rc == 0) {
             rc = -1;
-        else
-            errno = saved;
+            saved = errno;
+        }
+        line.pop_back();
+        MirrorLine(line);
+        errno = saved;
         return rc;
     } catch (...) {
         errno = ENOMEM;

@@ -1,6 +1,7 @@
 // The event library: the log directory and the operator's event console.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,3 +212,43 @@ TEST_F(Moxevt, ConcurrentWritersKeepWholeLines)
 }
 
 } // namespace
+
+namespace {
+
+void Collect(const char *line, void *context)
+{
+    static_cast<std::vector<std::string> *>(context)->push_back(line);
+}
+
+} // namespace
+
+// The mirror sees the console line as written (without its newline), also
+// when the console cannot be written; NULL stops it; a new one replaces it.
+TEST_F(Moxevt, ConsoleMirror)
+{
+    EnvVar node("COMPUTERNAME", "n");
+    std::vector<std::string> seen, other;
+    EmEvt_setConsoleMirror(Collect, &seen);
+    const EmEvt_Record first = Record('E', "m", "one\ntwo\n");
+    ASSERT_EQ(EmEvt_wto(0, &first), 0);
+    {
+        EnvVar missing("MOXEVT_LOGDIR", dir_ + "/no/such/folder");
+        const EmEvt_Record lost = Record('W', "m", "lost");
+        EXPECT_EQ(EmEvt_wto(0, &lost), -1);
+        EXPECT_EQ(errno, ENOENT);   // the console's error survives the mirror
+    }
+    EmEvt_setConsoleMirror(Collect, &other);
+    const EmEvt_Record second = Record('I', "m", "three");
+    ASSERT_EQ(EmEvt_wto(0, &second), 0);
+    EmEvt_setConsoleMirror(nullptr, nullptr);
+    ASSERT_EQ(EmEvt_wto(0, &second), 0);
+
+    const std::vector<std::string> lines = ConsoleLines();
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], lines[0]);
+    EXPECT_EQ(seen[0].substr(seen[0].find(' ') + 1), "n E m one\\ntwo");
+    EXPECT_EQ(seen[1].substr(seen[1].find(' ') + 1), "n W m lost");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0], lines[1]);
+}
