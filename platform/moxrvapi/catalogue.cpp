@@ -315,17 +315,23 @@ int32_t AddMissingIndexes(Database &db) {
 }
 
 int32_t CreateRepository(const char *path) {
+    SetOpenError("");
     if (path == nullptr || path[0] == '\0') return ZELRV_RC_INVALID_POINTER;
     int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno != EEXIST) return ZELRV_RC_SYSTEM_ERROR;
+        if (errno != EEXIST) {
+            SetOpenError(std::strerror(errno));
+            return ZELRV_RC_SYSTEM_ERROR;
+        }
         std::unique_ptr<Database> db;
         std::string error;
         int native = 0;
         int32_t rc = Database::Open(path, db, error, native);
+        if (rc != ZELRV_RC_OK) SetOpenError(error);
         if (rc != ZELRV_RC_OK) return rc == ZELRV_RC_NO_MEMORY ? rc : ZELRV_RC_INVALID_REPOSITORY;
         rc = CheckRepository(*db);
         if (rc == ZELRV_RC_OK) return ZELRV_RC_CLASS_EXISTS;
+        SetOpenError(db->LastErrorText());
         return rc == ZELRV_RC_DATABASE ? rc : ZELRV_RC_INVALID_REPOSITORY;
     }
     ::close(fd);
@@ -345,6 +351,7 @@ int32_t CreateRepository(const char *path) {
             else
                 db->Rollback();
         }
+        if (rc != ZELRV_RC_OK) SetOpenError(db ? db->LastErrorText() : error);
     }
     if (rc != ZELRV_RC_OK) {
         ::unlink(path);

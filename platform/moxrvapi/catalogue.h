@@ -129,6 +129,10 @@ int32_t AddMissingIndexes(Database &db);
 // Makes the repository file `path` with its system catalogue.
 int32_t CreateRepository(const char *path);
 
+// The reason of the calling thread's last failed create or connect
+// (ZELRV_Repository_GetOpenError); set by CreateRepository and the connect.
+void SetOpenError(std::string_view reason);
+
 // Checks that `db` is a repository of this library: 0, 7 not ours, 56
 // unknown version, 29 busy.
 int32_t CheckRepository(Database &db);

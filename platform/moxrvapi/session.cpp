@@ -34,13 +34,18 @@ constexpr size_t kDialogLineMax = 4096;
 int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repository **repository,
                        const char *login1, const char *login2) {
     (void)kernel;
+    SetOpenError("");
     auto repo = std::make_unique<ZELRV_Repository>();
     std::string error;
     int native = 0;
     int32_t rc = Database::Open(path, repo->db, error, native);
-    if (rc != ZELRV_RC_OK) return rc;
+    if (rc != ZELRV_RC_OK) {
+        SetOpenError(error);
+        return rc;
+    }
     rc = repo->db->CheckReadable();
     if (rc == ZELRV_RC_OK) rc = CheckRepository(*repo->db);
+    if (rc != ZELRV_RC_OK) SetOpenError(repo->db->LastErrorText());
     if (rc != ZELRV_RC_OK) return rc;
     // Per-connection settings: commits survive a crash of the process
     // (not necessarily a power loss) without a sync per commit; reads go
@@ -85,6 +90,7 @@ int32_t Repository_Connect(ZELRV_Kernel *kernel, const char *name, ZELRV_Reposit
     if (repository == nullptr) return ZELRV_RC_INVALID_POINTER;
     *repository = nullptr;
     if (!Valid(kernel)) return ZELRV_RC_INVALID_KERNEL;
+    SetOpenError("");
     if (name == nullptr || name[0] == '\0') return ZELRV_RC_INVALID_REPOSITORY;
     return OpenRepository(kernel, name, repository, login1, login2);
 }
@@ -141,6 +147,18 @@ int32_t Repository_ConnectDialog(ZELRV_Kernel *kernel, const ZELRV_ConnectionRec
         token.serial == 0 || token.serial != kernel->dialog_serial)
         return ZELRV_RC_INVALID_VALUE;
     return OpenRepository(kernel, kernel->dialog_path, repository, nullptr, nullptr);
+}
+
+namespace {
+thread_local std::string t_open_error;
+}  // namespace
+
+void SetOpenError(std::string_view reason) { t_open_error.assign(reason); }
+
+int32_t Repository_GetOpenError(char *buffer, int32_t size) {
+    if (buffer == nullptr || size < 1) return ZELRV_RC_INVALID_POINTER;
+    CopyOut(buffer, static_cast<size_t>(size), t_open_error);
+    return ZELRV_RC_OK;
 }
 
 int32_t Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size, long *native) {

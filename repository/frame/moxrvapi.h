@@ -247,6 +247,16 @@ ZELRV_API int32_t ZELRV_Repository_ConnectDialog(ZELRV_Kernel *kernel, const ZEL
 ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size,
                                                long *native);
 
+/* Copies the reason the calling thread's last ZELRV_Repository_Create or
+ * ZELRV_Repository_Connect failed, as the system or the database engine
+ * gave it (e.g. "Permission denied", "file is not a database"), into
+ * `buffer` (at most size-1 characters and a terminator).  "" after a
+ * success, and for failures with no such message (a bad argument, an
+ * existing repository).  An addition of this library for tools that show
+ * the reason; the return codes are unchanged.  Returns 0, or 11 for a NULL
+ * buffer or a size below 1. */
+ZELRV_API int32_t ZELRV_Repository_GetOpenError(char *buffer, int32_t size);
+
 /* ---- Classes -------------------------------------------------------------------- */
 
 /* Class criteria: cleared criteria (and NULL criteria) select every class.

@@ -33,13 +33,20 @@ TEST_F(ClassVerbs, ListsSubclasses) {
         std::vector<std::string> args;
         const char *out;
     } cases[] = {
-        {{"subclasses", "NetworkDevice", "--plain"}, "Router\nServer\nSwitch\n"},
-        {{"subclasses", "ManagedObject", "--plain"}, "Interface\nNetworkDevice\nSubnet\n"},
+        // --plain: CLASS<tab>SUPERCLASS records, an empty field for none.
+        {{"subclasses", "NetworkDevice", "--plain"}, "Router\tNetworkDevice\nServer\tNetworkDevice\nSwitch\tNetworkDevice\n"},
         {{"subclasses", "ManagedObject", "--all", "--plain"},
-         "ManagedObject\nInterface\nNetworkDevice\nRouter\nServer\nSwitch\nSubnet\n"},
-        {{"subclasses", "ManagedObject", "--leaves", "--plain"}, "Interface\nRouter\nServer\nSwitch\nSubnet\n"},
+         "ManagedObject\t\nInterface\tManagedObject\nNetworkDevice\tManagedObject\nRouter\tNetworkDevice\n"
+         "Server\tNetworkDevice\nSwitch\tNetworkDevice\nSubnet\tManagedObject\n"},
+        {{"subclasses", "ManagedObject", "--leaves", "--plain"},
+         "Interface\tManagedObject\nRouter\tNetworkDevice\nServer\tNetworkDevice\nSwitch\tNetworkDevice\n"
+         "Subnet\tManagedObject\n"},
         {{"subclasses", "Router", "--plain"}, ""},
-        {{"subclasses", "Router", "--leaves", "--plain"}, "Router\n"},
+        {{"subclasses", "Router", "--leaves", "--plain"}, "Router\tNetworkDevice\n"},
+        {{"subclasses", "ManagedObject", "--tree"},
+         "CLASS\nManagedObject\n  Interface\n  NetworkDevice\n    Router\n    Server\n    Switch\n  Subnet\n"},
+        {{"subclasses", "NetworkDevice", "--tree", "--plain"}, "0\tNetworkDevice\n1\tRouter\n1\tServer\n1\tSwitch\n"},
+        {{"subclasses", "Router", "--tree", "--plain"}, "0\tRouter\n"},
         {{"subclasses", "NetworkDevice"},
          "CLASS   SUPERCLASS\n"
          "Router  NetworkDevice\n"
@@ -56,16 +63,26 @@ TEST_F(ClassVerbs, ListsSubclasses) {
 }
 
 TEST_F(ClassVerbs, GetsAndSetsClassLevelProperties) {
-    EXPECT_EQ(Verb({"clps", "Router", "--plain"}).out, "super_class_name\ndescription\nicon\n");
+    EXPECT_EQ(Verb({"clps", "Router", "--plain"}).out,
+              "super_class_name\tstring\t30\tNetworkDevice\n"
+              "description\tstring\t255\tA device with an address on the network\n"
+              "icon\tstring\t64\trouter\n");
     EXPECT_EQ(Verb({"clp-get", "Router", "icon", "--plain"}).out, "router\n");
     ToolRun set = Verb({"clp-set", "Router", "icon=core-router", "description=Routes packets"});
     EXPECT_EQ(set.status, 0);
     EXPECT_EQ(set.out, "Router: icon set to \"core-router\"\nRouter: description set to \"Routes packets\"\n");
     EXPECT_EQ(Verb({"clps", "Router"}).out,
-              "NAME              VALUE\n"
-              "super_class_name  NetworkDevice\n"
-              "description       Routes packets\n"
-              "icon              core-router\n");
+              "NAME              TYPE    LENGTH  VALUE\n"
+              "super_class_name  string  30      NetworkDevice\n"
+              "description       string  255     Routes packets\n"
+              "icon              string  64      core-router\n");
+    // All or nothing: one bad value changes none; an empty value clears.
+    ToolRun bad = Verb({"clp-set", "Router", "icon=x", "description=" + std::string(256, 'd')});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "zelex clp-set: description: longer than 255 characters (string)\n");
+    EXPECT_EQ(Verb({"clp-get", "Router", "icon", "--plain"}).out, "core-router\n");
+    EXPECT_EQ(Verb({"clp-set", "Router", "icon=", "--plain"}).status, 0);
+    EXPECT_EQ(Verb({"clp-get", "Router", "icon", "--plain"}).out, "\n");
     // The superclass keeps its own values.
     EXPECT_EQ(Verb({"clp-get", "NetworkDevice", "icon", "--plain"}).out, "device\n");
 }
@@ -83,9 +100,12 @@ TEST_F(ClassVerbs, Failures) {
         {{"subclasses"}, 2, "zelex subclasses: wrong number of arguments"},
         {{"subclasses", "Router", "--deep"}, 2, "zelex subclasses: unknown option --deep"},
         {{"clps", "Nowhere"}, 1, "error 10: Invalid class: Nowhere"},
-        {{"clp-get", "Router", "nothing"}, 1, "error 16: No match: Router nothing"},
+        {{"clp-get", "Router", "nothing"}, 1, "zelex clp-get: Router has no class-level property \"nothing\""},
+        {{"clp-set", "Router", "super_class_name=Link"}, 1,
+         "zelex clp-set: super_class_name: set when the class is made, cannot be changed"},
+        {{"subclasses", "Router", "--tree", "--all"}, 2, "zelex subclasses: --tree lists the whole subtree alone"},
         {{"clp-set", "Router", "icon"}, 2, "zelex clp-set: expected PROP=VALUE, got \"icon\""},
-        {{"clp-set", "Router", "nothing=1"}, 1, "error 16: No match: Router nothing"},
+        {{"clp-set", "Router", "nothing=1"}, 1, "zelex clp-set: Router has no class-level property \"nothing\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -72,8 +72,17 @@ TEST_F(ObjectVerbs, ListObjects) {
         {{"objects", "Router", "vendor=None", "--plain"}, 0, ""},
         {{"objects", "Router", "--classes", "--plain"}, 0, "Router\nRouter\nRouter\n"},
         {{"objects", "Router", "vendor=Bolt"}, 0, "NAME\nedge-1\n(1 object)\n"},
+        {{"objects", "Router", "vendor=Bolt", "--long"}, 0,
+         "NAME    UUID\nedge-1  03000000-0000-0000-0000-000000000000\n(1 object)\n"},
+        {{"objects", "Router", "vendor=Bolt", "--long", "--plain"}, 0, "edge-1\t03000000-0000-0000-0000-000000000000\n"},
         {{"objects", "Switch"}, 0, "NAME\n(0 objects)\n"},
-        {{"objects", "Router", "device_uuid=zz"}, 1, "", "error 16: No match: Router"},  // not an ILP of Router
+        // --recursive: the class and every class below it.
+        {{"objects", "NetworkDevice", "--plain"}, 0, ""},
+        {{"objects", "NetworkDevice", "vendor=Acme", "--recursive", "--plain"}, 0, "Router\tcore-1\nRouter\tcore-2\n"},
+        {{"objects", "ManagedObject", "--recursive"}, 0,
+         "CLASS   NAME\nRouter  core-1\nRouter  core-2\nRouter  edge-1\n(3 objects)\n"},
+        {{"objects", "Router", "as_number=x"}, 1, "", "zelex objects: as_number: \"x\" is not an integer (long)"},
+        {{"objects", "Router", "device_uuid=zz"}, 1, "", "zelex objects: Router has no property \"device_uuid\""},
         {{"objects", "Nowhere"}, 1, "", "error 10: Invalid class: Nowhere"},
         {{"objects", "Router", "vendor"}, 2, "", "zelex objects: expected PROP=VALUE, got \"vendor\""},
         {{"objects"}, 2, "", "zelex objects: wrong number of arguments"},
@@ -89,6 +98,23 @@ TEST_F(ObjectVerbs, ListObjects) {
     }
 }
 
+// The system classes are classes like the others: the object verbs work on
+// them, by name (StatusName has no UUIDs) or by UUID (Inclusion has no names).
+TEST_F(ObjectVerbs, SystemClasses) {
+    Result r = Tool(repo_, {"show", "StatusName", "Critical", "--plain"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("number\t6\nname\tCritical\n", r.out);
+    EXPECT_EQ(0, Tool(repo_, {"set", "StatusName", "Critical", "name=Urgent", "--plain"}).status);
+    EXPECT_EQ("6\n", Tool(repo_, {"get", "StatusName", "Urgent", "number", "--plain"}).out);
+    EXPECT_EQ("UUID\n(0 objects)\n", Tool(repo_, {"objects", "Inclusion"}).out);
+    r = Tool(repo_, {"show", "StatusName", "--uuid", "0"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("zelex show: StatusName objects have no UUID: name the object instead\n", r.err);
+    r = Tool(repo_, {"show", "Inclusion", "x"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("zelex show: Inclusion objects have no name: give --uuid UUID instead\n", r.err);
+}
+
 TEST_F(ObjectVerbs, ShowGetAndSetAProperty) {
     Result r = Tool(repo_, {"get", "Router", "core-1", "vendor", "--plain"});
     EXPECT_EQ(0, r.status);
@@ -102,52 +128,122 @@ TEST_F(ObjectVerbs, ShowGetAndSetAProperty) {
 
     r = Tool(repo_, {"show", "Router", "core-1", "--plain"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(0u, r.out.find("uuid=01000000-0000-0000-0000-000000000000\nname=core-1\nlabel=\nalarmset_name=\n"))
+    EXPECT_EQ(0u, r.out.find("uuid\t01000000-0000-0000-0000-000000000000\nname\tcore-1\nlabel\t\nclass_name\tRouter\n"))
         << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("\nvendor=Acme\n"));
-    EXPECT_NE(std::string::npos, r.out.find("\nas_number=-42\n"));
-    EXPECT_NE(std::string::npos, r.out.find("\nrouting_protocol=ospf\n"));
+    EXPECT_NE(std::string::npos, r.out.find("\nvendor\tAcme\n"));
+    EXPECT_NE(std::string::npos, r.out.find("\nas_number\t-42\n"));
+    EXPECT_NE(std::string::npos, r.out.find("\nrouting_protocol\tospf\n"));
 
     r = Tool(repo_, {"show", "Router", "core-1"});
     EXPECT_EQ(0u, r.out.find("PROPERTY          VALUE\nuuid              01000000-")) << r.out;
+    // By UUID, the OBJECT word left out.
+    r = Tool(repo_, {"show", "Router", "--uuid", "02000000-0000-0000-0000-000000000000", "--plain"});
+    EXPECT_NE(std::string::npos, r.out.find("\nname\tcore-2\n")) << r.err;
+}
 
+// Plain output is one record a line: tabs, newlines and backslashes in
+// values are escaped, doubles read back to the same value, and a name with
+// a comma stays one record.
+TEST_F(ObjectVerbs, PlainOutputKeepsRecordsWhole) {
+    EXPECT_EQ(0, Tool(repo_, {"set", "Router", "core-1", "name=a,b", "location=x\ty\nz\\w", "uptime_seconds=1e-9"})
+                     .status);
+    EXPECT_EQ("a,b\ncore-2\nedge-1\n", Tool(repo_, {"objects", "Router", "--plain"}).out);
+    const Result r = Tool(repo_, {"show", "Router", "a,b", "--plain"});
+    EXPECT_NE(std::string::npos, r.out.find("\nlocation\tx\\ty\\nz\\\\w\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nuptime_seconds\t1e-09\n")) << r.out;
+    EXPECT_EQ("0.1\n", (Tool(repo_, {"set", "Router", "a,b", "uptime_seconds=0.1"}),
+                        Tool(repo_, {"get", "Router", "a,b", "uptime_seconds", "--plain"}).out));
+    EXPECT_EQ("x\\ty\\nz\\\\w\n", Tool(repo_, {"get", "Router", "a,b", "location", "--plain"}).out);
+}
+
+// Two objects with one name: every verb that names one object refuses the
+// name, says how many share it and how to pick one; --uuid picks it.
+TEST_F(ObjectVerbs, AmbiguousNames) {
+    ASSERT_EQ(0, Tool(repo_, {"set", "Router", "core-2", "name=core-1"}).status);
+    const std::string refusal =
+        "2 Router objects are named \"core-1\"; name one with --uuid UUID (\"zelex objects Router --long\" shows "
+        "their UUIDs)\n";
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"show", "Router", "core-1"}, {"get", "Router", "core-1", "vendor"}, {"set", "Router", "core-1", "location=x"}}) {
+        SCOPED_TRACE(args[0]);
+        const Result r = Tool(repo_, args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("zelex " + args[0] + ": " + refusal, r.err);
+        EXPECT_EQ("", r.out);
+    }
+    EXPECT_EQ("", Tool(repo_, {"objects", "Router", "location=x", "--plain"}).out);  // the refused set changed none
+    const std::string second = "02000000-0000-0000-0000-000000000000";
+    EXPECT_EQ(0, Tool(repo_, {"set", "Router", "--uuid", second, "location=x"}).status);
+    EXPECT_EQ("core-1\t" + second + "\n", Tool(repo_, {"objects", "Router", "location=x", "--long", "--plain"}).out);
+    EXPECT_EQ("x\n", Tool(repo_, {"get", "Router", "--uuid", second, "location", "--plain"}).out);
+
+    const Result bad = Tool(repo_, {"show", "Router", "--uuid", "nope"});
+    EXPECT_EQ(2, bad.status);
+    EXPECT_EQ(0u, bad.err.find("zelex show: --uuid: \"nope\" is not a UUID")) << bad.err;
+    EXPECT_EQ(1, Tool(repo_, {"show", "Router", "--uuid", "09000000-0000-0000-0000-000000000000"}).status);
+    EXPECT_EQ(2, Tool(repo_, {"show", "Router", "core-1", "--uuid", second}).status);  // one or the other
+}
+
+// Values are checked against the property's type and length before
+// anything is written; one bad value refuses the whole command.
+TEST_F(ObjectVerbs, BadValuesChangeNothing) {
     const struct {
         std::vector<std::string> args;
-        int status;
-        const char *err;  // the first line on stderr
-        const char *out = "";
-    } failures[] = {
-        {{"show", "Router", "missing"}, 1, "error 8: Invalid object: Router missing"},
-        {{"get", "Router", "missing", "vendor"}, 1, "error 8: Invalid object: Router missing vendor"},
-        {{"set", "Router", "missing", "vendor=x"}, 1, "error 16: No match: Router missing vendor"},
-        {{"set", "Router", "core-1", "uuid=bad"}, 1, "error 33: Datatype invalid: Router core-1 uuid"},
-        // the values before the failing one are set
-        {{"set", "Router", "core-1", "in_service=x", "device_uuid=bad"}, 1,
-         "error 16: No match: Router core-1 device_uuid", "Router core-1: in_service set to \"x\"\n"},
-        {{"set", "Router", "core-1"}, 2, "zelex set: wrong number of arguments"},
+        const char *err;
+    } cases[] = {
+        {{"set", "Router", "core-1", "as_number=abc"}, "zelex set: as_number: \"abc\" is not an integer (long)"},
+        {{"set", "Router", "core-1", "as_number=99999999999"},
+         "zelex set: as_number: 99999999999 is out of range (-2147483648..2147483647) (long)"},
+        {{"set", "Router", "core-1", "as_number=12x"}, "zelex set: as_number: \"12x\" is not an integer (long)"},
+        {{"set", "Router", "core-1", "uptime_seconds=fast"}, "zelex set: uptime_seconds: \"fast\" is not a number (double)"},
+        {{"set", "Router", "core-1", "uptime_seconds=nan"}, "zelex set: uptime_seconds: \"nan\" is not a number (double)"},
+        {{"set", "Router", "core-1", "uuid=bad"}, "zelex set: uuid: \"bad\" is not a UUID (uuid)"},
+        {{"set", "Router", "core-1", "mac_address=" + std::string(18, 'a')},
+         "zelex set: mac_address: longer than 17 characters (string)"},
+        {{"set", "Router", "core-1", "date_ins=yesterday"}, "zelex set: date_ins: kept by the repository, cannot be set"},
+        {{"set", "Router", "core-1", "location=x", "device_uuid=bad"}, "zelex set: Router has no property \"device_uuid\""},
+        {{"set", "Router", "core-1", "location=x", "in_service=x"}, "zelex set: in_service: \"x\" is not an integer (flag)"},
+        {{"get", "Router", "core-1", "device_uuid"}, "zelex get: Router has no property \"device_uuid\""},
+        {{"ilp-default", "Router", "as_number=abc"}, "zelex ilp-default: as_number: \"abc\" is not an integer (long)"},
+        {{"ilp-default", "Router", "undefined=1"}, "zelex ilp-default: Router has no property \"undefined\""},
+        {{"show", "Router", "missing"}, "error 8: Invalid object: Router missing"},
+        {{"set", "Router", "missing", "vendor=x"}, "error 8: Invalid object: Router missing"},
     };
-    for (const auto &f : failures) {
-        SCOPED_TRACE(f.args[0] + " " + f.args.back());
-        r = Tool(repo_, f.args);
-        EXPECT_EQ(f.status, r.status);
-        EXPECT_EQ(f.out, r.out);
-        EXPECT_EQ(f.err, r.err.substr(0, r.err.find('\n')));
+    const std::string before = Tool(repo_, {"show", "Router", "core-1", "--plain"}).out;
+    const std::string defaults = Tool(repo_, {"ilps", "Router", "--plain"}).out;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Result r = Tool(repo_, c.args);
+        EXPECT_EQ(1, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err.substr(0, r.err.find('\n')));
     }
+    EXPECT_EQ(before, Tool(repo_, {"show", "Router", "core-1", "--plain"}).out);
+    EXPECT_EQ(defaults, Tool(repo_, {"ilps", "Router", "--plain"}).out);
+
+    // A required property cannot be cleared: the one update fails whole.
+    const Result required = Tool(repo_, {"set", "Router", "core-1", "location=y", "ip_address="});
+    EXPECT_EQ(1, required.status);
+    EXPECT_EQ(before, Tool(repo_, {"show", "Router", "core-1", "--plain"}).out);
+    EXPECT_EQ(2, Tool(repo_, {"set", "Router", "core-1"}).status);
 }
 
 TEST_F(ObjectVerbs, ListAndChangeIlpDefaults) {
     Result r = Tool(repo_, {"ilps", "Switch", "--plain"});
     EXPECT_EQ(0, r.status);
-    EXPECT_EQ(0u, r.out.find("uuid\nname\nlabel\n"));
-    EXPECT_NE(std::string::npos, r.out.find("\nport_count\nstackable\n"));
+    EXPECT_EQ(0u, r.out.find("uuid\tuuid\t16\tyes\t\nname\tstring\t")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\nport_count\tlong\t4\tno\t24\nstackable\tflag\t4\tno\t0\n"));
 
-    r = Tool(repo_, {"ilp-default", "Switch", "port_count=48", "--plain"});
+    r = Tool(repo_, {"ilp-default", "Switch", "port_count=48", "stackable=1", "--plain"});
     EXPECT_EQ(0, r.status);
     r = Tool(repo_, {"ilps", "Switch"});
     EXPECT_EQ(0u, r.out.find("NAME              TYPE    LENGTH  REQUIRED  DEFAULT\nuuid              uuid    16      yes       -\n"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("\nport_count        long    4       no        48\n")) << r.out;
-    EXPECT_EQ(1, Tool(repo_, {"ilp-default", "Switch", "undefined=1"}).status);
+    EXPECT_NE(std::string::npos, r.out.find("\nstackable         flag    4       no        1\n")) << r.out;
+    // One bad default refuses them all.
+    EXPECT_EQ(1, Tool(repo_, {"ilp-default", "Switch", "port_count=12", "stackable=maybe"}).status);
+    EXPECT_NE(std::string::npos, Tool(repo_, {"ilps", "Switch", "--plain"}).out.find("\nport_count\tlong\t4\tno\t48\n"));
     EXPECT_EQ(1, Tool(repo_, {"ilps", "Nowhere"}).status);
 }
 

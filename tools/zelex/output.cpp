@@ -1,6 +1,8 @@
 // output.cpp - tables and plain lines of the zelex tool (see output.h).
 #include "output.h"
 
+#include "values.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -34,7 +36,19 @@ void PrintTable(const Row &header, const std::vector<Row> &rows) {
 }
 
 void PrintLines(const std::vector<std::string> &items) {
-    for (const std::string &item : items) std::printf("%s\n", item.c_str());
+    for (const std::string &item : items) std::printf("%s\n", Escape(item).c_str());
+}
+
+void PrintRows(bool plain, const Row &header, const std::vector<Row> &rows) {
+    if (!plain) {
+        PrintTable(header, rows);
+        return;
+    }
+    for (const Row &row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) line += (c > 0 ? "\t" : "") + Escape(row[c]);
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 void PrintCount(std::size_t count, std::string_view singular, std::string_view plural) {

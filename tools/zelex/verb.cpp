@@ -5,12 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "values.h"
+
 namespace zelex_tool {
 namespace {
-
-bool TakesRepositoryOption(RepositoryFrom from) {
-    return from == RepositoryFrom::kOption || from == RepositoryFrom::kOptionOrWord;
-}
 
 // Splits the PROP=VALUE words of `call` from index `first` on into
 // call.assignments.  Returns "" or the usage problem: a word without "="
@@ -31,54 +29,166 @@ std::string SplitAssignments(Call &call, std::size_t first) {
 
 }  // namespace
 
+void PrintVerbHelp(const Verb &verb, std::FILE *out) {
+    std::fprintf(out, "usage: %s\n\n%s\n", verb.usage, verb.summary);
+    if (verb.details != nullptr) std::fprintf(out, "\n%s", verb.details);
+    if (verb.object_word != kNoObject) {
+        std::fprintf(out, "\nOBJECT is the object's name; --uuid UUID names it by its UUID instead (needed when\n"
+                          "several objects share the name; \"zelex objects CLASS --long\" shows the UUIDs).\n");
+    }
+}
+
+const Verb *FindVerb(std::string_view name) {
+    for (const Verb &v : Verbs())
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+namespace {
+
+// Reports a repository that cannot be opened: the code's text, the path,
+// and the reason the system or the database gave, or how to make one.
+int OpenFailure(int32_t rc, const std::string &path) {
+    std::error_code ec;
+    if (rc == ZELRV_RC_INVALID_REPOSITORY && !std::filesystem::exists(path, ec)) {
+        const bool default_path = path == DefaultRepositoryPath();
+        return Fail(rc, path + ": no such file; create a repository with \"zelex init" +
+                            (default_path ? std::string() : " " + path) + "\"");
+    }
+    char reason[512] = "";
+    ZELRV_Repository_GetOpenError(reason, sizeof reason);
+    return Fail(rc, reason[0] != '\0' ? path + ": " + reason : path);
+}
+
+// Finds the one object of call.object.cls named by `name` (or by the
+// --uuid option when `by_uuid`) and fills call.object.  Returns 0 or the
+// exit code of the failure it reported.
+int FindObject(Call &call, bool by_uuid, const std::string &name_or_uuid) {
+    ObjectKey &key = call.object;
+    std::vector<PropertyDef> defs;
+    if (const int32_t rc = LoadIlps(call.repository, key.cls, &defs); rc != 0) return Fail(rc, key.cls);
+    const PropertyDef *uuid = FindDef(defs, "uuid");
+    const bool has_uuid = uuid != nullptr && uuid->type == ZELRV_TYPE_UUID;
+    const bool has_name = FindDef(defs, "name") != nullptr;
+    if (by_uuid && !has_uuid) return Refuse(call.verb, key.cls + " objects have no UUID: name the object instead");
+    if (!by_uuid && !has_name) return Refuse(call.verb, key.cls + " objects have no name: give --uuid UUID instead");
+
+    PropertyDef key_def{by_uuid ? "uuid" : "name", by_uuid ? ZELRV_TYPE_UUID : ZELRV_TYPE_STRING, ZELRV_DATA_MAX};
+    ZELData value{};
+    if (!ParseValue(key_def, name_or_uuid, &value).empty()) {
+        return UsageError(call.verb, "--uuid: \"" + name_or_uuid + "\" is not a UUID (8-4-4-4-12 hex digits)");
+    }
+    key.property = key_def.name;
+    key.value = value;
+    key.label = key.cls + " " + name_or_uuid;
+
+    KeyCriteria criteria(key);
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    int32_t rc = ZELRV_ObjectList_Select(call.repository, key.cls.c_str(), criteria.criteria,
+                                         has_uuid ? "uuid" : "name", 0, &list, &count, 0, nullptr);
+    if (rc == 0 && count == 1 && has_uuid && !by_uuid) {
+        // The name names one object: from here on it is known by its UUID.
+        ZELRV_Object *object = nullptr;
+        const ZELData *found = nullptr;
+        rc = ZELRV_Object_GetNext(list, &object, nullptr);
+        if (rc == 0) rc = ZELRV_ObjectProperty_GetByName(object, "uuid", nullptr, nullptr, &found, nullptr);
+        if (rc == 0 && found != nullptr) {
+            key.property = "uuid";
+            key.value = *found;
+        }
+    }
+    ZELRV_ObjectList_Free(&list);
+    if (rc != 0) return Fail(rc, key.label);
+    if (count == 0) return Fail(ZELRV_RC_INVALID_OBJECT, key.label);
+    if (count > 1 && has_uuid) {
+        return Refuse(call.verb, std::to_string(count) + " " + key.cls + " objects are named \"" + name_or_uuid +
+                                     "\"; name one with --uuid UUID (\"zelex objects " + key.cls +
+                                     " --long\" shows their UUIDs)");
+    }
+    if (count > 1) {
+        return Refuse(call.verb, std::to_string(count) + " " + key.cls + " objects are named \"" + name_or_uuid +
+                                     "\" and " + key.cls + " objects have no UUID to tell them apart");
+    }
+    return 0;
+}
+
+}  // namespace
+
+KeyCriteria::KeyCriteria(const ObjectKey &object) {
+    if (ZELRV_ObjectCriteria_Allocate(&criteria, 1) != 0) return;
+    const ZELData &v = object.value;
+    ZELRV_ObjectCriteria_Add(criteria, object.property.c_str(), v.type, v.length, v.data, 0, 1);
+}
+
 int RunVerb(const Verb &verb, std::span<const std::string> words) {
     for (const std::string &word : words) {
+        if (word == "--") break;
         if (word == "--help" || word == "-h") {
-            std::printf("usage: %s\n\n%s\n", verb.usage, verb.summary);
+            PrintVerbHelp(verb, stdout);
             return 0;
         }
     }
 
     std::vector<tool_options::Option> options(verb.options.begin(), verb.options.end());
     options.push_back({"--plain"});
-    const bool repository_option = TakesRepositoryOption(verb.repository);
-    if (repository_option) options.push_back({"--repo", nullptr, true});
+    options.push_back({"--repo", nullptr, true});
+    const bool names_object = verb.object_word != kNoObject;
+    if (names_object) options.push_back({"--uuid", nullptr, true});
     Call call{.verb = verb};
     const std::string problem = tool_options::Parse(words, options, tool_options::Repeats::kRefused, &call.options);
     if (!problem.empty()) return UsageError(verb, problem);
     call.plain = call.options.Has("--plain");
     call.words = std::move(call.options.words);
 
-    const bool repository_named = repository_option && call.options.Value("--repo", &call.repository_path);
-    // A repository named by --repo leaves no room for a REPO word.
-    const std::size_t max_words =
-        verb.repository == RepositoryFrom::kOptionOrWord && repository_named ? verb.max_words - 1 : verb.max_words;
-    if (call.words.size() < verb.min_words || call.words.size() > max_words) {
+    const bool repository_named = call.options.Value("--repo", &call.repository_path);
+    if (repository_named && call.repository_path.empty()) return UsageError(verb, "--repo needs a file name");
+    std::string uuid;
+    const bool by_uuid = names_object && call.options.Value("--uuid", &uuid);
+    // --uuid stands for the OBJECT word; a repository named by --repo
+    // leaves no room for a REPO word.
+    const bool optional_word = verb.repository == RepositoryFrom::kOptionOrWord ||
+                               verb.repository == RepositoryFrom::kCreate;
+    const std::size_t min_words = verb.min_words - (by_uuid ? 1 : 0);
+    const std::size_t max_words = verb.max_words - (by_uuid ? 1 : 0) - (optional_word && repository_named ? 1 : 0);
+    if (call.words.size() < min_words || call.words.size() > max_words) {
         return UsageError(verb, "wrong number of arguments");
     }
     if (verb.exclusive[0] != nullptr && call.Flag(verb.exclusive[0]) && call.Flag(verb.exclusive[1])) {
         return UsageError(verb, std::string(verb.exclusive[0]) + " and " + verb.exclusive[1] + " exclude each other");
     }
 
+    // An optional REPO word is there when every word is given.
     const bool repository_word = verb.repository == RepositoryFrom::kFirstWord ||
-                                 (verb.repository == RepositoryFrom::kOptionOrWord && !call.words.empty());
+                                 (optional_word && !repository_named && call.words.size() > min_words);
     if (repository_word) {
         call.repository_path = call.words.front();
         call.words.erase(call.words.begin());
-    } else if (repository_option && !repository_named) {
+    } else if (!repository_named) {
         call.repository_path = DefaultRepositoryPath();
     }
 
+    std::string object_name;
+    if (names_object && !by_uuid) {
+        object_name = call.words[verb.object_word];
+        call.words.erase(call.words.begin() + static_cast<std::ptrdiff_t>(verb.object_word));
+    }
     if (verb.assignments_from != kNoAssignments) {
-        const std::string assignment_problem = SplitAssignments(call, verb.assignments_from);
+        // The handler's words lack the OBJECT word.
+        const std::size_t first = verb.assignments_from - (names_object ? 1 : 0);
+        const std::string assignment_problem = SplitAssignments(call, first);
         if (!assignment_problem.empty()) return UsageError(verb, assignment_problem);
     }
 
     Session session;
-    if (verb.repository != RepositoryFrom::kNone) {
+    if (verb.repository != RepositoryFrom::kNone && verb.repository != RepositoryFrom::kCreate) {
         const int32_t rc = session.Open(call.repository_path);
-        if (rc != 0) return Fail(rc, call.repository_path);
+        if (rc != 0) return OpenFailure(rc, call.repository_path);
         call.repository = session.repository();
+    }
+    if (names_object) {
+        call.object.cls = call.words[verb.object_word - 1];
+        if (const int code = FindObject(call, by_uuid, by_uuid ? uuid : object_name); code != 0) return code;
     }
     return verb.run(call);
 }
@@ -108,6 +218,11 @@ int Fail(int32_t code, const std::string &detail) {
         std::fprintf(stderr, "error %d: %s\n", code, ZELRV_ReturnCode_Text(code));
     else
         std::fprintf(stderr, "error %d: %s: %s\n", code, ZELRV_ReturnCode_Text(code), detail.c_str());
+    return 1;
+}
+
+int Refuse(const Verb &verb, const std::string &message) {
+    std::fprintf(stderr, "zelex %s: %s\n", verb.name, message.c_str());
     return 1;
 }
 

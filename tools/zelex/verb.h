@@ -3,22 +3,26 @@
 //
 // Every verb is one row of the table in verbs.cpp: its name, a summary and
 // usage line for --help, its own options, how many words it takes, where
-// its repository comes from, which words are PROP=VALUE assignments, and
-// the handler that does the work.  main.cpp runs the table: it answers
-// --help, parses the words (tools/options), checks their number and the
-// assignments, opens the repository, and only then calls the handler with
-// a Call holding all of that.  Handlers are grouped by subject in
+// its repository comes from, which word names one object, which words are
+// PROP=VALUE assignments, and the handler that does the work.  RunVerb runs
+// the row: it answers --help, parses the words (tools/options), checks
+// their number and the assignments, opens the repository, finds the one
+// object the verb names, and only then calls the handler with a Call
+// holding all of that.  Handlers are grouped by subject in
 // verbs_repository.cpp, verbs_classes.cpp and verbs_objects.cpp.
 //
-// Every verb takes --plain (Call::plain: one item a line, for scripts);
-// verbs with a repository take --repo REPO as well.  Handlers print what
-// they list through output.h.
-// Exit codes: 0 success, 1 a failed repository call ("error N: text" on
-// stderr, see Fail), 2 a usage error (see UsageError).
+// Every verb takes --plain (Call::plain: one record a line, tab-separated,
+// escaped by values.h's Escape, for scripts) and --repo REPO.  A verb that
+// names one object (Verb::object_word) takes --uuid UUID in place of the
+// OBJECT word, and refuses a name that several objects of the class share.
+// Exit codes: 0 success, 1 a failure: a failed repository call ("error N:
+// text" on stderr, see Fail) or a check of the tool's own ("zelex VERB:
+// text", see Refuse), 2 a usage error (see UsageError).
 #ifndef ZELEX_TOOL_VERB_H
 #define ZELEX_TOOL_VERB_H
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,7 +44,11 @@ enum class RepositoryFrom {
     kOption,        // --repo REPO, or the default repository
     kOptionOrWord,  // --repo REPO, or an optional first word REPO, or the default
     kFirstWord,     // the first word (required)
+    kCreate,        // as kOptionOrWord, but not opened: the verb creates it
 };
+
+// Marks a verb that names no object.
+constexpr std::size_t kNoObject = static_cast<std::size_t>(-1);
 
 // Marks a verb without PROP=VALUE words.
 constexpr std::size_t kNoAssignments = static_cast<std::size_t>(-1);
@@ -49,6 +57,8 @@ struct Verb {
     const char *name;
     const char *summary;
     const char *usage;  // e.g. "zelex init [REPO] [--schema FILE] [--exist-ok] [--plain]"
+    // More text for --help (and the manual page) after the summary, or null.
+    const char *details = nullptr;
     std::span<const tool_options::Option> options{};  // the verb's own options
     std::size_t min_words;  // the number of words, a REPO word included
     std::size_t max_words;
@@ -62,6 +72,21 @@ struct Verb {
     std::size_t max_value = std::string::npos;
     // Two options of the verb that exclude each other, or nulls.
     const char *exclusive[2] = {nullptr, nullptr};
+    // The index of the OBJECT word (after the REPO word is taken out; the
+    // class is the word before it), or kNoObject.  Such a verb takes
+    // --uuid UUID in place of that word, and its handler gets the object
+    // in Call::object.
+    std::size_t object_word = kNoObject;
+};
+
+// The one object a verb names: the property that tells it from every other
+// object of its class ("uuid", or "name" in a class without UUIDs) and its
+// value.
+struct ObjectKey {
+    std::string cls;
+    std::string property;
+    ZELData value{};
+    std::string label;  // how messages name it: "Router core-1" or "Router <uuid>"
 };
 
 // Everything a handler needs, prepared by main.cpp.
@@ -73,6 +98,7 @@ struct Call {
     bool plain = false;                // --plain: bare output for scripts
     std::string repository_path{};     // the repository's file (verbs with a repository)
     ZELRV_Repository *repository = nullptr;  // open (verbs with a repository)
+    ObjectKey object{};                // the object named (verbs with an object word)
 
     bool Flag(std::string_view name) const { return options.Has(name); }
     bool Value(std::string_view name, std::string *value) const { return options.Value(name, value); }
@@ -94,9 +120,29 @@ int Fail(int32_t code, const std::string &detail = {});
 // Prints "zelex <verb>: <message>" and the verb's usage on stderr; returns 2.
 int UsageError(const Verb &verb, const std::string &message);
 
+// Prints "zelex <verb>: <message>" on stderr and returns 1: a failure the
+// tool itself found (an ambiguous name, a value that does not fit).
+int Refuse(const Verb &verb, const std::string &message);
+
+// Prints the verb's help (usage, summary, details) on `out`.
+void PrintVerbHelp(const Verb &verb, std::FILE *out);
+
+// The verb named `name`, or null.
+const Verb *FindVerb(std::string_view name);
+
 // Runs the verb on the words after its name (main.cpp): the shared setup,
 // then the handler.  Returns the exit code.
 int RunVerb(const Verb &verb, std::span<const std::string> words);
+
+// Object criteria holding the key of `object` (an equality on its
+// property); released on destruction.
+struct KeyCriteria {
+    ZELRV_ObjectCriteria *criteria = nullptr;
+    explicit KeyCriteria(const ObjectKey &object);
+    ~KeyCriteria() { ZELRV_ObjectCriteria_Free(&criteria); }
+    KeyCriteria(const KeyCriteria &) = delete;
+    KeyCriteria &operator=(const KeyCriteria &) = delete;
+};
 
 // A kernel and a repository connection, released on destruction.
 class Session {
@@ -113,6 +159,12 @@ private:
     ZELRV_Kernel *kernel_ = nullptr;
     ZELRV_Repository *repository_ = nullptr;
 };
+
+// The class and every class below it (leaves_only: only those without
+// subclasses), or the direct subclasses.  Return the client code.
+int32_t Subtree(ZELRV_Repository *repository, const std::string &cls, int32_t leaves_only,
+                std::vector<std::string> *out);
+int32_t DirectSubclasses(ZELRV_Repository *repository, const std::string &cls, std::vector<std::string> *out);
 
 // ---- Handlers (one for each row of the table) ----------------------------------
 int RunInit(const Call &call);

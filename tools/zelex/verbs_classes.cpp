@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output.h"
+#include "values.h"
 #include "verb.h"
 #include "zelex.h"
 
@@ -57,15 +58,37 @@ int32_t Subtree(ZELRV_Repository *repository, const std::string &cls, int32_t le
     return rc;
 }
 
+namespace {
+
+// Rows of the tree below `cls`, depth first, each class indented by two
+// blanks a level (the plain records carry the depth instead).
+int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, int depth, bool plain,
+                 std::vector<Row> *rows) {
+    rows->push_back(plain ? Row{std::to_string(depth), cls} : Row{std::string(2 * depth, ' ') + cls});
+    std::vector<std::string> below;
+    int32_t rc = DirectSubclasses(repository, cls, &below);
+    for (const std::string &name : below) {
+        if (rc == 0) rc = TreeRows(repository, name, depth + 1, plain, rows);
+    }
+    return rc;
+}
+
+}  // namespace
+
 int RunSubclasses(const Call &call) {
     const bool all = call.Flag("--all");
     const bool leaves = call.Flag("--leaves");
-    const std::vector<std::string> &words = call.words;
-    int32_t rc = 0;
-    const std::string &cls = words[0];
-    if (ZELEx_IfClassExists(call.repository, cls.c_str()) == 0)
-        return Fail(ZELRV_RC_INVALID_CLASS, cls);
+    const std::string &cls = call.words[0];
+    if (ZELEx_IfClassExists(call.repository, cls.c_str()) == 0) return Fail(ZELRV_RC_INVALID_CLASS, cls);
 
+    int32_t rc = 0;
+    if (call.Flag("--tree") && (all || leaves)) return UsageError(call.verb, "--tree lists the whole subtree alone");
+    if (call.Flag("--tree")) {
+        std::vector<Row> rows;
+        if ((rc = TreeRows(call.repository, cls, 0, call.plain, &rows)) != 0) return Fail(rc, cls);
+        PrintRows(call.plain, {"CLASS"}, rows);
+        return 0;
+    }
     std::vector<std::string> names;
     if (all || leaves)
         rc = Subtree(call.repository, cls, leaves ? 1 : 0, &names);
@@ -73,65 +96,84 @@ int RunSubclasses(const Call &call) {
         rc = DirectSubclasses(call.repository, cls, &names);
     if (rc != 0) return Fail(rc, cls);
 
-    if (call.plain) {
-        PrintLines(names);
-        return 0;
-    }
     std::vector<Row> rows;
     for (const std::string &name : names) {
         std::string super = ClpValue(call.repository, name, "super_class_name", &rc);
         if (rc != 0) return Fail(rc, name);
-        rows.push_back({name, super.empty() ? "-" : super});
+        rows.push_back({name, super.empty() && !call.plain ? "-" : super});
     }
-    PrintTable({"CLASS", "SUPERCLASS"}, rows);
-    PrintCount(names.size(), "class", "classes");
+    PrintRows(call.plain, {"CLASS", "SUPERCLASS"}, rows);
+    if (!call.plain) PrintCount(names.size(), "class", "classes");
     return 0;
 }
 
 // ---- clps / clp-get / clp-set ------------------------------------------------------------
 
 int RunClps(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    const std::string &cls = words[0];
-    int32_t count = 0;
-    int32_t rc = ZELEx_ReturnCLPs(call.repository, cls.c_str(), nullptr, &count);
-    if (rc != 0) return Fail(rc, cls);
-    std::vector<char> buffer(static_cast<std::size_t>(count) * ZELRV_NAME_BUFFER_SIZE + 1, '\0');
-    rc = ZELEx_ReturnCLPs(call.repository, cls.c_str(), buffer.data(), &count);
-    if (rc != 0) return Fail(rc, cls);
-    const std::vector<std::string> names = SplitList(buffer.data());
-    if (call.plain) {
-        PrintLines(names);
-        return 0;
-    }
+    const std::string &cls = call.words[0];
+    std::vector<PropertyDef> defs;
+    if (const int32_t rc = LoadClps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
     std::vector<Row> rows;
-    for (const std::string &name : names) {
-        std::string value = ClpValue(call.repository, cls, name, &rc);
-        if (rc != 0) return Fail(rc, cls + " " + name);
-        rows.push_back({name, value});
+    for (const PropertyDef &def : defs) {
+        rows.push_back({def.name, TypeName(def.type), std::to_string(def.length), RenderValue(def.value, def.type)});
     }
-    PrintTable({"NAME", "VALUE"}, rows);
+    PrintRows(call.plain, {"NAME", "TYPE", "LENGTH", "VALUE"}, rows);
     return 0;
 }
 
 int RunClpGet(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    int32_t rc = 0;
-    const std::string value = ClpValue(call.repository, words[0], words[1], &rc);
-    if (rc != 0) return Fail(rc, words[0] + " " + words[1]);
+    const std::string &cls = call.words[0];
+    std::vector<PropertyDef> defs;
+    if (const int32_t rc = LoadClps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
+    const PropertyDef *def = FindDef(defs, call.words[1]);
+    if (def == nullptr) return Refuse(call.verb, cls + " has no class-level property \"" + call.words[1] + "\"");
+    const std::string value = RenderValue(def->value, def->type);
     if (call.plain)
         PrintLines({value});
     else
-        PrintTable({"PROPERTY", "VALUE"}, {{words[1], value}});
+        PrintTable({"PROPERTY", "VALUE"}, {{def->name, value}});
     return 0;
 }
 
 int RunClpSet(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    for (const auto &[name, value] : call.assignments) {
-        const int32_t rc = ZELEx_SetCLPValue(call.repository, words[0].c_str(), name.c_str(), value.c_str());
-        if (rc != 0) return Fail(rc, words[0] + " " + name);
-        if (!call.plain) std::printf("%s: %s set to \"%s\"\n", words[0].c_str(), name.c_str(), value.c_str());
+    const std::string &cls = call.words[0];
+    std::vector<PropertyDef> defs;
+    int32_t rc = LoadClps(call.repository, cls, &defs);
+    if (rc != 0) return Fail(rc, cls);
+    // Every value is checked first, then all are written in one update.
+    ZELRV_ClassPropertyList *list = nullptr;
+    rc = ZELRV_ClassPropertyList_Allocate(&list, static_cast<int32_t>(call.assignments.size()));
+    std::string problem;
+    for (const auto &[name, text] : call.assignments) {
+        const PropertyDef *def = FindDef(defs, name);
+        if (def == nullptr) {
+            problem = cls + " has no class-level property \"" + name + "\"";
+            break;
+        }
+        if (name == "super_class_name") {
+            problem = name + ": set when the class is made, cannot be changed";
+            break;
+        }
+        ClassPropertyRecord record{};
+        record.marker = 1;
+        std::snprintf(record.name, sizeof record.name, "%s", name.c_str());
+        record.type = def->type;
+        record.length = def->length;
+        record.value.type = def->type;
+        if (!text.empty()) problem = ParseValue(*def, text, &record.value);
+        if (!problem.empty()) {
+            problem = name + ": " + problem + " (" + TypeName(def->type) + ")";
+            break;
+        }
+        if (rc == 0) rc = ZELRV_ClassPropertyList_Add(list, &record);
+    }
+    if (problem.empty() && rc == 0) rc = ZELRV_ClassPropertyList_Update(call.repository, cls.c_str(), list);
+    ZELRV_ClassPropertyList_Free(&list);
+    if (!problem.empty()) return Refuse(call.verb, problem);
+    if (rc != 0) return Fail(rc, cls);
+    if (!call.plain) {
+        for (const auto &[name, text] : call.assignments)
+            std::printf("%s: %s set to \"%s\"\n", cls.c_str(), name.c_str(), text.c_str());
     }
     return 0;
 }

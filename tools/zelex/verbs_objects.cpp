@@ -3,13 +3,15 @@
 //   zelex objects CLASS [PROP=VALUE...]     objects matching every PROP=VALUE
 //   zelex show CLASS OBJECT                 an object's properties
 //   zelex get CLASS OBJECT PROPERTY         one property value
-//   zelex set CLASS OBJECT PROP=VALUE...    change property values
+//   zelex set CLASS OBJECT PROP=VALUE...    change property values, all or none
 //   zelex ilps CLASS                        the class's ILPs and their defaults
-//   zelex ilp-default CLASS PROP=VALUE...   change ILP defaults
+//   zelex ilp-default CLASS PROP=VALUE...   change ILP defaults, all or none
 //
-// Every verb takes --repo REPO (default: the user's default repository) and
-// --plain (one item a line, for scripts).  Values are given as PROP=VALUE
-// so that a value may start with "-".
+// The verbs read and write through the client library, with the values
+// checked and converted by the tool itself (values.h): a command with one
+// bad value changes nothing.  RunVerb has found the object of show, get
+// and set (Call::object); their words lack the OBJECT word.  Values are
+// given as PROP=VALUE so that a value may start with "-".
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,137 +19,218 @@
 #include <vector>
 
 #include "output.h"
+#include "values.h"
 #include "verb.h"
 #include "zelex.h"
 
 namespace zelex_tool {
 namespace {
 
-// A property list released on destruction.
-struct PropertyList {
-    PropertyStruct *list = nullptr;
-    ~PropertyList() { ZELEx_FreePropertyStruct(list); }
+// The properties the store keeps itself: given values would be ignored.
+bool KeptByStore(std::string_view name) {
+    return name == "class_name" || name == "date_ins" || name == "date_modify";
+}
+
+// The message for a property the class does not have.
+std::string NoProperty(const std::string &cls, const std::string &name) {
+    return cls + " has no property \"" + name + "\"";
+}
+
+// An object list released on destruction.
+struct ObjectList {
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    ~ObjectList() { ZELRV_ObjectList_Free(&list); }
 };
 
-const char *TypeName(int32_t type) {
-    switch (type) {
-        case ZELRV_TYPE_STRING: return "string";
-        case ZELRV_TYPE_LONG: return "long";
-        case ZELRV_TYPE_DOUBLE: return "double";
-        case ZELRV_TYPE_UUID: return "uuid";
-        case ZELRV_TYPE_FLAG: return "flag";
-        case ZELRV_TYPE_TEXT: return "text";
-        case ZELRV_TYPE_CHAR: return "char";
-        case ZELRV_TYPE_BINARY: return "binary";
-        default: return "?";
+// The properties of the one object of `list`, in the class's order:
+// name and rendered value ("" for none).
+std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
+    std::vector<Row> rows;
+    ZELRV_Object *object = nullptr;
+    *rc = ZELRV_Object_GetNext(list, &object, nullptr);
+    if (*rc != 0) return rows;
+    for (int32_t i = 0;; ++i) {
+        char name[ZELRV_NAME_BUFFER_SIZE] = "";
+        int32_t type = 0;
+        const ZELData *value = nullptr;
+        unsigned char has_value = 0;
+        const int32_t got = ZELRV_Object_GetPropertyByIndex(object, i, name, &type, nullptr, &value, &has_value);
+        if (got == ZELRV_RC_NO_MATCH) break;
+        if (got != 0) {
+            *rc = got;
+            break;
+        }
+        rows.push_back({name, has_value && value != nullptr ? RenderValue(*value, type) : ""});
     }
+    return rows;
 }
+
+// Checks the PROP=VALUE words against the class's ILPs.  Fills `out` with
+// one (definition, value) pair each (value length 0: no value).  Returns
+// "" or the problem.
+std::string CheckAssignments(const Call &call, const std::vector<PropertyDef> &defs,
+                             std::vector<std::pair<const PropertyDef *, ZELData>> *out) {
+    const std::string &cls = call.words[0];
+    for (const auto &[name, text] : call.assignments) {
+        const PropertyDef *def = FindDef(defs, name);
+        if (def == nullptr) return NoProperty(cls, name);
+        ZELData value{};
+        value.type = def->type;
+        if (!text.empty()) {
+            const std::string problem = ParseValue(*def, text, &value);
+            if (!problem.empty()) return name + ": " + problem + " (" + TypeName(def->type) + ")";
+        }
+        out->emplace_back(def, value);
+    }
+    return {};
+}
+
+// Object criteria from the checked PROP=VALUE words (an empty value matches
+// objects without one).
+struct Criteria {
+    ZELRV_ObjectCriteria *criteria = nullptr;
+    ~Criteria() { ZELRV_ObjectCriteria_Free(&criteria); }
+    int32_t Fill(const std::vector<std::pair<const PropertyDef *, ZELData>> &values) {
+        if (values.empty()) return 0;
+        int32_t rc = ZELRV_ObjectCriteria_Allocate(&criteria, static_cast<int32_t>(values.size()));
+        for (const auto &[def, value] : values) {
+            if (rc == 0) {
+                rc = ZELRV_ObjectCriteria_Add(criteria, def->name.c_str(), def->type, value.length, value.data,
+                                              value.length == 0 ? 1 : 0, 1);
+            }
+        }
+        return rc;
+    }
+};
 
 }  // namespace
 
 // ---- objects -----------------------------------------------------------------
 
 int RunObjects(const Call &call) {
-    const bool classes = call.Flag("--classes");
-    const std::vector<std::string> &words = call.words;
+    const bool classes_only = call.Flag("--classes");
+    const bool with_uuid = call.Flag("--long");
+    const bool recursive = call.Flag("--recursive");
+    const std::string &cls = call.words[0];
 
-    PropertyList criteria;
-    if (!call.assignments.empty()) {
-        criteria.list = ZELEx_AllocPropertyStruct(static_cast<int32_t>(call.assignments.size()));
-        if (criteria.list == nullptr) return Fail(ZELEX_RC_NO_MEMORY);
-        PropertyStruct *node = criteria.list;
-        for (const auto &[name, value] : call.assignments) {
-            std::memcpy(node->name, name.c_str(), name.size() + 1);
-            std::memcpy(node->value, value.c_str(), value.size() + 1);
-            node = node->next;
+    std::vector<PropertyDef> defs;
+    int32_t rc = LoadIlps(call.repository, cls, &defs);
+    if (rc != 0) return Fail(rc, cls);
+    std::vector<std::pair<const PropertyDef *, ZELData>> values;
+    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+        return Refuse(call.verb, problem);
+    Criteria criteria;
+    if ((rc = criteria.Fill(values)) != 0) return Fail(rc, cls);
+
+    std::vector<std::string> classes = {cls};
+    if (recursive && (rc = Subtree(call.repository, cls, 0, &classes)) != 0) return Fail(rc, cls);
+    const bool has_name = FindDef(defs, "name") != nullptr;
+    const bool has_uuid = FindDef(defs, "uuid") != nullptr;
+    Row header;
+    if (classes_only || recursive) header.push_back("CLASS");
+    if (!classes_only && has_name) header.push_back("NAME");
+    if (!classes_only && has_uuid && (with_uuid || !has_name)) header.push_back("UUID");
+
+    std::vector<Row> rows;
+    for (const std::string &c : classes) {
+        ObjectList list;
+        rc = ZELRV_ObjectList_Select(call.repository, c.c_str(), criteria.criteria, "*", 0, &list.list, &list.count,
+                                     0, nullptr);
+        if (rc != 0) return Fail(rc, c);
+        for (int32_t more = list.count > 0 ? ZELRV_RC_MORE_DATA : 0; more == ZELRV_RC_MORE_DATA;) {
+            ZELRV_Object *object = nullptr;
+            more = ZELRV_Object_GetNext(list.list, &object, nullptr);
+            if (more != 0 && more != ZELRV_RC_MORE_DATA) return Fail(more, c);
+            Row row;
+            for (const std::string &column : header) {
+                if (column == "CLASS") {
+                    row.push_back(c);
+                    continue;
+                }
+                int32_t type = 0;
+                const ZELData *value = nullptr;
+                unsigned char has_value = 0;
+                const char *property = column == "NAME" ? "name" : "uuid";
+                rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, &has_value);
+                row.push_back(rc == 0 && has_value && value != nullptr ? RenderValue(*value, type) : "");
+            }
+            rows.push_back(std::move(row));
         }
     }
-    const char *cls = words[0].c_str();
-    const int32_t names = classes ? 0 : 1;
-    int32_t count = 0;
-    int32_t rc = ZELEx_EnumObjects(call.repository, cls, criteria.list, &count, nullptr, names);
-    if (rc != 0) return Fail(rc, words[0]);
-    // Room for every name the count announced (each at most ZELRV_DATA_MAX
-    // characters and a separator).
-    std::vector<char> buffer(static_cast<size_t>(count) * (ZELRV_DATA_MAX + 1) + 1, '\0');
-    if (count > 0) {
-        int32_t filled = 0;
-        rc = ZELEx_EnumObjects(call.repository, cls, criteria.list, &filled, buffer.data(), names);
-        if (rc != 0) return Fail(rc, words[0]);
-    }
-    const std::vector<std::string> items = SplitList(buffer.data());
-    if (call.plain) {
-        PrintLines(items);
-        return 0;
-    }
-    std::vector<Row> rows;
-    for (const std::string &item : items) rows.push_back({item});
-    PrintTable({classes ? "CLASS" : "NAME"}, rows);
-    PrintCount(items.size(), "object", "objects");
+    PrintRows(call.plain, header, rows);
+    if (!call.plain) PrintCount(rows.size(), "object", "objects");
     return 0;
 }
 
 // ---- show ----------------------------------------------------------------------
 
 int RunShow(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    int32_t rc = 0;
-    const char *cls = words[0].c_str();
-    const char *name = words[1].c_str();
-
-    ZELEx_UUID uuid{};
-    rc = ZELEx_GetUuidByClassAndName(call.repository, cls, name, &uuid);
-    if (rc != 0) return Fail(rc, words[0] + " " + words[1]);
-    int32_t count = 0;
-    rc = ZELEx_BuildObjectStructure(call.repository, cls, name, nullptr, &count);
-    if (rc != 0) return Fail(rc, words[0] + " " + words[1]);
-    PropertyList properties;
-    if (count > 2) {
-        properties.list = ZELEx_AllocPropertyStruct(count - 2);
-        if (properties.list == nullptr) return Fail(ZELEX_RC_NO_MEMORY);
-        rc = ZELEx_BuildObjectStructure(call.repository, cls, name, properties.list, &count);
-        if (rc != 0) return Fail(rc, words[0] + " " + words[1]);
-    }
-    char uuid_text[ZELEX_PROPERTY_VALUE_SIZE] = "";
-    ZELEx_GetILPValue(call.repository, cls, name, "uuid", uuid_text, sizeof uuid_text - 1);
-
-    std::vector<Row> rows = {{"uuid", uuid_text}, {"name", name}};
-    for (const PropertyStruct *node = properties.list; node != nullptr; node = node->next) {
-        rows.push_back({node->name, node->value});
-    }
-    if (call.plain) {
-        std::vector<std::string> lines;
-        for (const Row &row : rows) lines.push_back(row[0] + "=" + row[1]);
-        PrintLines(lines);
-    } else {
-        PrintTable({"PROPERTY", "VALUE"}, rows);
-    }
+    KeyCriteria key(call.object);
+    ObjectList list;
+    int32_t rc = ZELRV_ObjectList_Select(call.repository, call.object.cls.c_str(), key.criteria, "*", 0, &list.list,
+                                         &list.count, 0, nullptr);
+    std::vector<Row> rows;
+    if (rc == 0) rows = Properties(list.list, &rc);
+    if (rc != 0) return Fail(rc, call.object.label);
+    PrintRows(call.plain, {"PROPERTY", "VALUE"}, rows);
     return 0;
 }
 
 // ---- get / set -------------------------------------------------------------------
 
 int RunGet(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    char value[ZELEX_PROPERTY_VALUE_SIZE] = "";
-    const int32_t rc = ZELEx_GetILPValue(call.repository, words[0].c_str(), words[1].c_str(), words[2].c_str(),
-                                         value, sizeof value - 1);
-    if (rc != 0) return Fail(rc, words[0] + " " + words[1] + " " + words[2]);
-    if (call.plain) {
-        PrintLines({value});
-    } else {
-        PrintTable({"PROPERTY", "VALUE"}, {{words[2], value}});
-    }
+    const std::string &property = call.words[1];
+    std::vector<PropertyDef> defs;
+    int32_t rc = LoadIlps(call.repository, call.object.cls, &defs);
+    if (rc != 0) return Fail(rc, call.object.cls);
+    if (FindDef(defs, property) == nullptr) return Refuse(call.verb, NoProperty(call.object.cls, property));
+    KeyCriteria key(call.object);
+    ObjectList list;
+    rc = ZELRV_ObjectList_Select(call.repository, call.object.cls.c_str(), key.criteria, property.c_str(), 0,
+                                 &list.list, &list.count, 0, nullptr);
+    std::vector<Row> rows;
+    if (rc == 0) rows = Properties(list.list, &rc);
+    if (rc == 0 && rows.size() != 1) rc = ZELRV_RC_INVALID_PROPERTY;
+    if (rc != 0) return Fail(rc, call.object.label + " " + property);
+    if (call.plain)
+        PrintRows(true, {}, {{rows[0][1]}});
+    else
+        PrintTable({"PROPERTY", "VALUE"}, rows);
     return 0;
 }
 
 int RunSet(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    for (const auto &[name, value] : call.assignments) {
-        const int32_t rc = ZELEx_SetILPValue(call.repository, words[0].c_str(), words[1].c_str(), name.c_str(), value.c_str());
-        if (rc != 0) return Fail(rc, words[0] + " " + words[1] + " " + name);
-        if (!call.plain) std::printf("%s %s: %s set to \"%s\"\n", words[0].c_str(), words[1].c_str(), name.c_str(),
-                                     value.c_str());
+    const std::string &cls = call.object.cls;
+    std::vector<PropertyDef> defs;
+    int32_t rc = LoadIlps(call.repository, cls, &defs);
+    if (rc != 0) return Fail(rc, cls);
+    std::vector<std::pair<const PropertyDef *, ZELData>> values;
+    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+        return Refuse(call.verb, problem);
+    for (const auto &[def, value] : values) {
+        if (KeptByStore(def->name)) return Refuse(call.verb, def->name + ": kept by the repository, cannot be set");
+        if (def->name == call.object.property && value.length == 0)
+            return Refuse(call.verb, def->name + ": cannot be cleared, it tells the object apart");
+    }
+
+    // One update of the one object with every value: all of them or none.
+    ZELRV_PropertyList *list = nullptr;
+    rc = ZELRV_PropertyList_Allocate(&list, static_cast<int32_t>(values.size()));
+    for (const auto &[def, value] : values) {
+        if (rc == 0)
+            rc = ZELRV_PropertyList_Add(list, def->name.c_str(), def->type, value.length, value.data,
+                                        value.length == 0 ? 1 : 0);
+    }
+    KeyCriteria key(call.object);
+    int32_t count = 0;
+    if (rc == 0) rc = ZELRV_Object_Update(call.repository, cls.c_str(), key.criteria, list, &count);
+    ZELRV_PropertyList_Free(&list);
+    if (rc == 0 && count != 1) rc = ZELRV_RC_INVALID_OBJECT;
+    if (rc != 0) return Fail(rc, call.object.label);
+    if (!call.plain) {
+        for (const auto &[name, text] : call.assignments)
+            std::printf("%s: %s set to \"%s\"\n", call.object.label.c_str(), name.c_str(), text.c_str());
     }
     return 0;
 }
@@ -155,41 +238,47 @@ int RunSet(const Call &call) {
 // ---- ilps / ilp-default --------------------------------------------------------------
 
 int RunIlps(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    const char *cls = words[0].c_str();
-    int32_t count = 0;
-    int32_t rc = ZELEx_ReturnILPs(call.repository, cls, nullptr, &count);
-    if (rc != 0) return Fail(rc, words[0]);
-    std::vector<char> buffer(static_cast<size_t>(count) * ZELRV_NAME_BUFFER_SIZE + 1, '\0');
-    rc = ZELEx_ReturnILPs(call.repository, cls, buffer.data(), &count);
-    if (rc != 0) return Fail(rc, words[0]);
-    const std::vector<std::string> names = SplitList(buffer.data());
-    if (call.plain) {
-        PrintLines(names);
-        return 0;
-    }
+    const std::string &cls = call.words[0];
+    std::vector<PropertyDef> defs;
+    if (const int32_t rc = LoadIlps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
     std::vector<Row> rows;
-    for (const std::string &n : names) {
-        InstancePropertyRecord record{};
-        rc = ZELEx_GetILPDataType(call.repository, cls, n.c_str(), &record);
-        if (rc != 0) return Fail(rc, words[0] + " " + n);
-        char text[ZELEX_PROPERTY_VALUE_SIZE] = "";
-        if (record.value.length > 0) {
-            ZELEx_ZELDataToString(&record.value, record.type, record.value.length, text, sizeof text - 1);
-        }
-        rows.push_back({n, TypeName(record.type), std::to_string(record.length), record.required ? "yes" : "no",
-                        record.value.length > 0 ? text : "-"});
+    for (const PropertyDef &def : defs) {
+        const std::string value = RenderValue(def.value, def.type);
+        rows.push_back({def.name, TypeName(def.type), std::to_string(def.length), def.required ? "yes" : "no",
+                        def.value.length > 0 || call.plain ? value : "-"});
     }
-    PrintTable({"NAME", "TYPE", "LENGTH", "REQUIRED", "DEFAULT"}, rows);
+    PrintRows(call.plain, {"NAME", "TYPE", "LENGTH", "REQUIRED", "DEFAULT"}, rows);
     return 0;
 }
 
 int RunIlpDefault(const Call &call) {
-    const std::vector<std::string> &words = call.words;
-    for (const auto &[name, value] : call.assignments) {
-        const int32_t rc = ZELEx_UpdateILPValue(call.repository, words[0].c_str(), name.c_str(), value.c_str());
-        if (rc != 0) return Fail(rc, words[0] + " " + name);
-        if (!call.plain) std::printf("%s: default of %s set to \"%s\"\n", words[0].c_str(), name.c_str(), value.c_str());
+    const std::string &cls = call.words[0];
+    std::vector<PropertyDef> defs;
+    int32_t rc = LoadIlps(call.repository, cls, &defs);
+    if (rc != 0) return Fail(rc, cls);
+    std::vector<std::pair<const PropertyDef *, ZELData>> values;
+    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+        return Refuse(call.verb, problem);
+
+    // One update with every default: all of them or none.
+    ZELRV_InstancePropertyList *list = nullptr;
+    rc = ZELRV_InstancePropertyList_Allocate(&list, static_cast<int32_t>(values.size()));
+    for (const auto &[def, value] : values) {
+        InstancePropertyRecord record{};
+        record.marker = 1;
+        std::snprintf(record.name, sizeof record.name, "%s", def->name.c_str());
+        record.type = def->type;
+        record.length = def->length;
+        record.value = value;
+        record.required = def->required ? 1 : 0;
+        if (rc == 0) rc = ZELRV_InstancePropertyList_Add(list, &record);
+    }
+    if (rc == 0) rc = ZELRV_InstancePropertyList_Update(call.repository, cls.c_str(), list);
+    ZELRV_InstancePropertyList_Free(&list);
+    if (rc != 0) return Fail(rc, cls);
+    if (!call.plain) {
+        for (const auto &[name, text] : call.assignments)
+            std::printf("%s: default of %s set to \"%s\"\n", cls.c_str(), name.c_str(), text.c_str());
     }
     return 0;
 }

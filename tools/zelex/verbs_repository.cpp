@@ -2,9 +2,11 @@
 // its classes:
 //
 //   zelex init [REPO] [--schema FILE] [--exist-ok]   create a repository
-//   zelex schema REPO FILE                           load a schema file into it
+//   zelex schema [REPO] FILE                         load a schema file into it
 //   zelex classes [REPO | --repo REPO]               every class and its superclass
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +19,15 @@ namespace {
 int32_t LoadSchema(ZELRV_Repository *repository, const std::string &file) {
     char error[512] = "";
     const int32_t rc = ZELRV_Schema_LoadFile(repository, file.c_str(), error, sizeof error);
-    if (rc != 0) Fail(rc, file + ": " + error);
+    // A file that cannot be read is named in the error already.
+    const std::string_view text = error;
+    if (rc != 0) Fail(rc, text.starts_with(file + ":") ? std::string(text) : file + ": " + error);
     return rc;
+}
+
+// Removes a repository file and the database's side files.
+void RemoveRepository(const std::string &path) {
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
 }
 
 // The value of "super_class_name" of `cls` ("" when it has none).
@@ -42,20 +51,39 @@ std::string SuperClass(ZELRV_Repository *repo, const char *cls) {
 int RunInit(const Call &call) {
     std::string schema;
     const bool with_schema = call.Value("--schema", &schema);
-    const std::string repo = call.words.empty() ? DefaultRepositoryPath() : call.words[0];
-    if (call.words.empty() && !MakeParentFolder(repo)) return Fail(ZELRV_RC_SYSTEM_ERROR, repo);
+    const std::string &repo = call.repository_path;
+    if (!MakeParentFolder(repo)) {
+        return Fail(ZELRV_RC_SYSTEM_ERROR, repo + ": cannot make its folder: " + std::strerror(errno));
+    }
     int32_t rc = ZELRV_Repository_Create(repo.c_str());
     if (rc == ZELRV_RC_CLASS_EXISTS && call.Flag("--exist-ok")) {
         if (!call.plain) std::printf("%s: repository exists, kept as it is\n", repo.c_str());
         return 0;
     }
-    if (rc == ZELRV_RC_CLASS_EXISTS) return Fail(rc, repo + " is already a repository");
-    if (rc != 0) return Fail(rc, repo);
+    if (rc == ZELRV_RC_CLASS_EXISTS) {
+        return Refuse(call.verb, repo + ": a repository exists there already (--exist-ok keeps it)");
+    }
+    if (rc == ZELRV_RC_INVALID_REPOSITORY) {
+        return Refuse(call.verb, repo + ": the file exists and is not a repository");
+    }
+    if (rc != 0) {
+        char reason[512] = "";
+        ZELRV_Repository_GetOpenError(reason, sizeof reason);
+        return Fail(rc, reason[0] != '\0' ? repo + ": " + reason : repo);
+    }
     if (with_schema) {
-        Session session;
-        rc = session.Open(repo);
-        if (rc != 0) return Fail(rc, repo);
-        if (LoadSchema(session.repository(), schema) != 0) return 1;
+        // A failed init leaves nothing behind: the repository goes again.
+        int32_t loaded = 0;
+        {
+            Session session;
+            loaded = session.Open(repo);
+            if (loaded != 0) Fail(loaded, repo);
+            if (loaded == 0) loaded = LoadSchema(session.repository(), schema);
+        }
+        if (loaded != 0) {
+            RemoveRepository(repo);
+            return 1;
+        }
     }
     if (!call.plain)
         std::printf("%s: repository created%s\n", repo.c_str(), with_schema ? (" with " + schema).c_str() : "");
@@ -85,16 +113,12 @@ int RunClasses(const Call &call) {
     ZELRV_ClassCriteria_Free(&criteria);
     if (rc != 0 && rc != ZELRV_RC_END_OF_DATA) return Fail(rc, call.repository_path);
 
-    if (call.plain) {
-        PrintLines(names);
-        return 0;
-    }
     std::vector<Row> rows;
     for (const std::string &n : names) {
-        std::string super = SuperClass(call.repository, n.c_str());
-        rows.push_back({n, super.empty() ? "-" : super});
+        const std::string super = SuperClass(call.repository, n.c_str());
+        rows.push_back({n, super.empty() && !call.plain ? "-" : super});
     }
-    PrintTable({"CLASS", "SUPERCLASS"}, rows);
+    PrintRows(call.plain, {"CLASS", "SUPERCLASS"}, rows);
     return 0;
 }
 

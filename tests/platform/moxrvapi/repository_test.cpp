@@ -171,6 +171,35 @@ TEST_F(FilesTest, FilesThatAreNotRepositoriesGive7) {
     EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_Repository_Create(nullptr));
 }
 
+// The reason of a failed create or connect, kept for the calling thread
+// until the next create or connect.
+TEST_F(FilesTest, OpenErrorTellsWhyCreateOrConnectFailed) {
+    auto reason = [] {
+        char text[128] = "x";
+        EXPECT_EQ(0, ZELRV_Repository_GetOpenError(text, sizeof text));
+        return std::string(text);
+    };
+    EXPECT_EQ(ZELRV_RC_SYSTEM_ERROR, ZELRV_Repository_Create(dir_.File("no/such/folder.zrep").c_str()));
+    EXPECT_EQ("No such file or directory", reason());
+    char small[4];
+    EXPECT_EQ(0, ZELRV_Repository_GetOpenError(small, sizeof small));
+    EXPECT_STREQ("No ", small);
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_Repository_GetOpenError(nullptr, 8));
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_Repository_GetOpenError(small, 0));
+
+    std::string text = dir_.File("text.zrep");
+    Write(text, "this is not a database, just some text that is long enough to be read\n");
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, Connect(text));
+    EXPECT_EQ("file is not a database", reason());
+    std::string path = dir_.File("r.zrep");
+    ASSERT_EQ(0, ZELRV_Repository_Create(path.c_str()));
+    EXPECT_EQ("", reason());
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, Connect(dir_.File("missing.zrep")));
+    EXPECT_NE("", reason());
+    EXPECT_EQ(0, Connect(path));
+    EXPECT_EQ("", reason());
+}
+
 TEST_F(FilesTest, ForeignSqliteDatabaseGives7) {
     std::string path = dir_.File("r.zrep");
     ASSERT_EQ(0, ZELRV_Repository_Create(path.c_str()));
