@@ -11,6 +11,9 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 export LD_LIBRARY_PATH=$prefix/lib
 "$prefix/bin/zelex" init "$work/repo.zrep" >/dev/null
+# The manual page and the completion script come with the tool.
+grep -q '^\.SS objects$' "$prefix/share/man/man1/zelex.1"
+grep -q '^complete -F _zelex zelex$' "$prefix/share/bash-completion/completions/zelex"
 
 cmake -S "$here/consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null

@@ -20,15 +20,14 @@ void PrintVerbs(std::FILE *out) {
     for (const zelex_tool::Verb &v : zelex_tool::Verbs()) std::fprintf(out, "  %-12s %s\n", v.name, v.summary);
     std::fprintf(out,
                  "\noptions (before or after the verb, each at most once):\n"
-                 "  --repo REPO  the repository file (default: %s)\n"
+                 "  --repo REPO  the repository file (default: ${XDG_DATA_HOME:-~/.local/share}/zelex/default.zrep)\n"
                  "  --plain      one record a line, fields tab-separated, tab, newline and backslash\n"
                  "               written \\t, \\n and \\\\; no header (for scripts)\n"
                  "  --help       the verb's help; --version: the version\n"
                  "  --           ends the options (for a word that begins with \"-\")\n"
                  "An option's value may also be written --repo=REPO.\n\n"
                  "exit status: 0 success; 1 a failure (\"error N: text\" for a failed repository call,\n"
-                 "\"zelex VERB: text\" for a check of the tool's own); 2 a usage error.\n",
-                 zelex_tool::DefaultRepositoryPath().c_str());
+                 "\"zelex VERB: text\" for a check of the tool's own); 2 a usage error.\n");
 }
 
 int UnknownVerb(std::string_view name) {

@@ -1,15 +1,17 @@
 // verbs_classes.cpp - the class catalogue and class-level property verbs:
 //
-//   zelex subclasses CLASS [--all | --leaves]   the direct subclasses of CLASS;
+//   zelex subclasses CLASS [--all | --leaves | --tree]
+//                                                the direct subclasses of CLASS;
 //                                                with --all CLASS and every class
 //                                                below it, with --leaves only the
-//                                                classes without subclasses
+//                                                classes without subclasses, with
+//                                                --tree the subtree indented
 //   zelex clps CLASS                             the class-level properties and values
 //   zelex clp-get CLASS PROPERTY                 one class-level property value
 //   zelex clp-set CLASS PROP=VALUE...            change class-level property values
 //
 // Every verb takes --repo REPO (default: the user's default repository) and
-// --plain (one item a line, for scripts).  ("zelex classes" lists every
+// --plain (one record a line, for scripts; output.h).  ("zelex classes" lists every
 // class.)
 #include <cstdio>
 #include <string>
