@@ -1,2 +1,2 @@
 find_package(SQLite3 REQUIRED)
-target_link_libraries(bench_${name} PRIVATE moxrvapi SQLite::SQLite3)
+target_link_libraries(bench_${name} PRIVATE zelex moxrvapi SQLite::SQLite3)

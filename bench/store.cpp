@@ -16,9 +16,15 @@
 //                          GetNext + GetByName "uuid" + frees
 //   Pair_LookupByUuid/N    the same by "uuid", reading "name"
 //   Pair_Create            BEGIN IMMEDIATE + INSERT + COMMIT  vs  Object_Create of the same object
-//   Memory_EnumNames/N     one ObjectList_Select "name" walked to the end with every name read: the
+//   Memory_EnumNames/N     one ObjectList_Select "name" walked to the end with every name read
+//                          through GetByName (a ZELData each, kept until the list is freed): the
 //                          growth of the process's resident memory while the list is alive
-//                          (anon_MB: heap; file_MB: pages of the file mapped by the engine)
+//                          (anon_MB: heap and other private memory; file_MB: pages of the file
+//                          mapped by the engine)
+//   Memory_EnumNamesCopy/N the same reading every name with ObjectProperty_CopyText
+//   Memory_EnumObjects/N   ZELEx_EnumObjects of the names of every Node (the growth while it
+//                          runs, sampled at its peak: after its list is built and walked; the
+//                          caller's buffer is made beforehand)
 //   ClassNames/BySuper     ClassNameList_Select of the direct subclasses of one
 //                          class of a 1,000-class tree (ten per class) + GetNext
 //                          of every name + frees
@@ -42,6 +48,7 @@
 #include <string>
 
 #include "moxrvapi.h"
+#include "zelex.h"
 
 namespace {
 
@@ -406,7 +413,10 @@ struct Resident {
     }
 };
 
-void Memory_EnumNames(benchmark::State &state) {
+// Selects the names of every Node and reads each (through a ZELData, or
+// copied with CopyText); the resident memory is sampled while the list is
+// still alive.
+void EnumNamesMemory(benchmark::State &state, bool copy) {
     Fixture &f = Fixture::For(state.range(0));
     char name[ZELRV_DATA_MAX + 1];
     Resident before, during;
@@ -420,9 +430,13 @@ void Memory_EnumNames(benchmark::State &state) {
         ZELRV_Object *obj = nullptr;
         int64_t total = 0;
         while (ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA) {
-            const ZELData *value = nullptr;
-            ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &value, nullptr);
-            ZELRV_Data_ToString(value, ZELRV_DATA_MAX, name);
+            if (copy) {
+                ZELRV_ObjectProperty_CopyText(obj, "name", ZELRV_DATA_MAX, name);
+            } else {
+                const ZELData *value = nullptr;
+                ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &value, nullptr);
+                ZELRV_Data_ToString(value, ZELRV_DATA_MAX, name);
+            }
             total += name[0];
         }
         during = Resident::Now();
@@ -431,6 +445,47 @@ void Memory_EnumNames(benchmark::State &state) {
     }
     state.counters["anon_MB"] = static_cast<double>(during.anon - before.anon) / 1e6;
     state.counters["file_MB"] = static_cast<double>(during.file - before.file) / 1e6;
+}
+
+void Memory_EnumNames(benchmark::State &state) { EnumNamesMemory(state, false); }
+void Memory_EnumNamesCopy(benchmark::State &state) { EnumNamesMemory(state, true); }
+
+// ZELEx_EnumObjects frees its list before it returns, so the growth is
+// read from the process's peak (VmHWM) against the memory before the call.
+int64_t PeakResident() {
+    FILE *in = std::fopen("/proc/self/status", "r");
+    if (in == nullptr) return 0;
+    char line[256];
+    long kb = 0, peak = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = kb;
+    std::fclose(in);
+    return peak * 1024;
+}
+
+void ResetPeakResident() {
+    FILE *out = std::fopen("/proc/self/clear_refs", "w");
+    if (out == nullptr) return;
+    std::fputs("5", out);
+    std::fclose(out);
+}
+
+void Memory_EnumObjects(benchmark::State &state) {
+    Fixture &f = Fixture::For(state.range(0));
+    std::string buffer(static_cast<size_t>(f.size) * 16, '\0');
+    int64_t before = 0, peak = 0;
+    for (auto _ : state) {
+        buffer[0] = '\0';
+        ResetPeakResident();
+        Resident r = Resident::Now();
+        before = r.anon + r.file;
+        int32_t count = 0;
+        if (ZELEx_EnumObjects(f.repo, "Node", nullptr, &count, buffer.data(), 1) != 0 || count != f.size)
+            state.SkipWithError("enumeration failed");
+        peak = PeakResident();
+    }
+    state.counters["peak_growth_MB"] = static_cast<double>(peak - before) / 1e6;
+    state.counters["list_MB"] = static_cast<double>(buffer.size()) / 1e6;
 }
 
 // A repository holding a tree of 1,000 classes, ten subclasses per class.
@@ -505,5 +560,7 @@ BENCHMARK(Pair_Create)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pair_EnumNames)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Pair_EnumAll)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Memory_EnumNames)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory_EnumNamesCopy)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory_EnumObjects)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

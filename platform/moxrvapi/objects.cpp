@@ -414,6 +414,29 @@ int32_t ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t
     return ZELRV_RC_INVALID_PROPERTY;
 }
 
+int32_t ObjectProperty_CopyText(ZELRV_Object *object, const char *name, int32_t max, char *buffer) {
+    if (!Valid(object)) return ZELRV_RC_INVALID_OBJECT;
+    if (name == nullptr || buffer == nullptr) return ZELRV_RC_INVALID_POINTER;
+    if (max < 0) return ZELRV_RC_BUFFER_TOO_SMALL;
+    const ZELRV_ObjectList &list = *object->list;
+    for (size_t i = 0; i < list.columns.size(); ++i) {
+        const PropertyDef &p = list.def->props[static_cast<size_t>(list.columns[i])];
+        if (p.name != name) continue;
+        if (FamilyOf(p.type) != Family::Text) return ZELRV_RC_DATATYPE_MISMATCH;
+        const Cell cell = list.cells[static_cast<size_t>(object->row) * list.columns.size() + i];
+        size_t n = 0;
+        if (cell.has) {
+            const char *text = list.bytes.At(cell.offset);
+            // As Data_ToText: at most `max`, and never past a terminator.
+            n = strnlen(text, std::min<size_t>(cell.length, static_cast<size_t>(max)));
+            std::memcpy(buffer, text, n);
+        }
+        buffer[n] = '\0';
+        return ZELRV_RC_OK;
+    }
+    return ZELRV_RC_INVALID_PROPERTY;
+}
+
 int32_t Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name, int32_t *type,
                                   int32_t *length, const ZELData **value, unsigned char *has_value) {
     if (value != nullptr) *value = nullptr;

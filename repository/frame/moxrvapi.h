@@ -465,6 +465,17 @@ ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t 
                                                   int32_t *type, int32_t *length, const ZELData **value,
                                                   unsigned char *has_value);
 
+/* Copies at most `max` characters of the text property `name` (type 0, 12
+ * or 14) of `object` into `buffer` (room for max + 1 bytes) and terminates
+ * it: the text ZELRV_Data_ToText gives for the value
+ * ZELRV_ObjectProperty_GetByName delivers, without making that value, so a
+ * caller that reads one text of each of many objects keeps no 288-byte
+ * value per object alive.  A property without value gives "".  Returns 0;
+ * 40 when not selected; 34 not a text; 8 invalid object; 11 NULL name or
+ * buffer; 26 negative max. */
+ZELRV_API int32_t ZELRV_ObjectProperty_CopyText(ZELRV_Object *object, const char *name, int32_t max,
+                                                char *buffer);
+
 /* ---- Values ------------------------------------------------------------------------------ */
 
 /* Copy at most `max` characters of a text value (types 0, 12, 14) into

@@ -109,15 +109,12 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
                 ZELRV_Object *object = nullptr;
                 rc = ZELRV_Object_GetNext(res.object_list, &object, nullptr);
                 if (rc != 0 && rc != ZELRV_RC_MORE_DATA) break;
-                int32_t type = 0;
-                const ZELData *value = nullptr;
-                rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, nullptr);
-                if (rc != 0) break;
                 // A bounded buffer gets each name only when it fits whole.
+                // The name is copied straight from the list: no value per
+                // object is made and kept until the list is freed.
                 char rendered[ZELRV_DATA_MAX + 1];
                 char *item = bounded ? rendered : list.Reserve();
-                rc = type == ZELRV_TYPE_TEXT ? ZELRV_Data_ToText(value, ZELRV_DATA_MAX, item)
-                                             : ZELRV_Data_ToString(value, ZELRV_DATA_MAX, item);
+                rc = ZELRV_ObjectProperty_CopyText(object, property, ZELRV_DATA_MAX, item);
                 if (rc != 0) break;
                 const std::size_t length = std::char_traits<char>::length(item);
                 if (bounded) {

@@ -222,3 +222,49 @@ TEST_F(CreateDefaultsTest, LaterCreatesTakeDefaultsChangedSinceTheLastCreate) {
 
 }  // namespace
 }  // namespace moxrv_test
+
+namespace moxrv_test {
+namespace {
+
+class CopyTextTest : public RepositoryTest {};
+
+// CopyText gives what Data_ToText gives for the delivered value, and the
+// same codes for what cannot be copied.
+TEST_F(CopyTextTest, CopiesWhatDataToTextWouldAndRefusesTheRest) {
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name,label,routing,port_count", 0, &list, &count,
+                                         0, nullptr));
+    ZELRV_Object *obj = nullptr;
+    ZELRV_Object_GetNext(list, &obj, nullptr);
+    struct Case {
+        const char *name;
+        int32_t max;
+        const char *text;
+    };
+    for (const Case &c : {Case{"name", 255, "r1"}, Case{"label", 255, ""}, Case{"routing", 2, "os"},
+                          Case{"routing", 0, ""}, Case{"routing", 4, "ospf"}}) {
+        SCOPED_TRACE(std::string(c.name) + " max " + std::to_string(c.max));
+        char copied[300], converted[300];
+        std::memset(copied, 'x', sizeof copied);
+        ASSERT_EQ(0, ZELRV_ObjectProperty_CopyText(obj, c.name, c.max, copied));
+        EXPECT_STREQ(c.text, copied);
+        const ZELData *v = nullptr;
+        ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, c.name, nullptr, nullptr, &v, nullptr));
+        ASSERT_EQ(0, ZELRV_Data_ToText(v, c.max, converted));
+        EXPECT_STREQ(converted, copied);
+        EXPECT_EQ('x', copied[std::strlen(c.text) + 1]) << "wrote past the terminator";
+    }
+    char buffer[300];
+    EXPECT_EQ(ZELRV_RC_DATATYPE_MISMATCH, ZELRV_ObjectProperty_CopyText(obj, "port_count", 255, buffer));
+    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY, ZELRV_ObjectProperty_CopyText(obj, "uuid", 255, buffer));
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_ObjectProperty_CopyText(obj, "name", 255, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_ObjectProperty_CopyText(obj, nullptr, 255, buffer));
+    EXPECT_EQ(ZELRV_RC_BUFFER_TOO_SMALL, ZELRV_ObjectProperty_CopyText(obj, "name", -1, buffer));
+    EXPECT_EQ(ZELRV_RC_INVALID_OBJECT, ZELRV_ObjectProperty_CopyText(nullptr, "name", 255, buffer));
+    ZELRV_ObjectList_Free(&list);
+}
+
+}  // namespace
+}  // namespace moxrv_test
