@@ -16,6 +16,7 @@
 //                          GetNext + GetByName "uuid" + frees
 //   Pair_LookupByUuid/N    the same by "uuid", reading "name"
 //   Pair_Create            BEGIN IMMEDIATE + INSERT + COMMIT  vs  Object_Create of the same object
+//                          (on a file of its own)
 //   Memory_EnumNames/N     one ObjectList_Select "name" walked to the end with every name read
 //                          through GetByName (a ZELData each, kept until the list is freed): the
 //                          growth of the process's resident memory while the list is alive
@@ -348,7 +349,7 @@ void Pair_LookupByName(benchmark::State &state) { Lookup(state, false); }
 void Pair_LookupByUuid(benchmark::State &state) { Lookup(state, true); }
 
 void Pair_Create(benchmark::State &state) {
-    Fixture &f = Fixture::For(10000);
+    Fixture &f = Fixture::For(0);  // its own file: the others keep their counts
     sqlite3_stmt *begin = PreparePlain(f, "BEGIN IMMEDIATE");
     sqlite3_stmt *commit = PreparePlain(f, "COMMIT");
     sqlite3_stmt *insert = PreparePlain(
