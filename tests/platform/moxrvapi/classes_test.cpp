@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "platform/moxrvapi/fixture.h"
 
@@ -396,6 +397,94 @@ TEST_F(ClassesTest, OtherConnectionsSeeNewClassesAndDefaults) {
     EXPECT_EQ(1, count);
     ZELRV_ObjectList_Free(&objects);
     ZELRV_ObjectCriteria_Free(&crit);
+    ZELRV_Repository_Disconnect(&other);
+}
+
+// Every refusal that comes from inside a write transaction (object
+// creation, value and default updates, class creation, schema loading) ends
+// that transaction: the same connection then makes an object at once, and
+// another connection sees it.
+TEST_F(ClassesTest, RefusalsInsideATransactionLeaveTheConnectionClean) {
+    // Records for ZELRV_ClassPropertyList_Update / ZELRV_InstancePropertyList_Update.
+    const auto clp_update = [&](const char *name, int32_t type, const char *text) {
+        ClassPropertyRecord r{};
+        r.marker = 1;
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.type = type;
+        ZELRV_Data_Set(&r.value, ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(text)), text);
+        ZELRV_ClassPropertyList *values = nullptr;
+        ZELRV_ClassPropertyList_Allocate(&values, 1);
+        ZELRV_ClassPropertyList_Add(values, &r);
+        int32_t rc = ZELRV_ClassPropertyList_Update(repo_, "Router", values);
+        ZELRV_ClassPropertyList_Free(&values);
+        return rc;
+    };
+    const auto ilp_update = [&](const char *name, int32_t type, int32_t length, const void *raw) {
+        InstancePropertyRecord r{};
+        r.marker = 1;
+        std::strncpy(r.name, name, sizeof r.name - 1);
+        r.type = type;
+        ZELRV_Data_Set(&r.value, type, length, raw);
+        ZELRV_InstancePropertyList *values = nullptr;
+        ZELRV_InstancePropertyList_Allocate(&values, 1);
+        ZELRV_InstancePropertyList_Add(values, &r);
+        int32_t rc = ZELRV_InstancePropertyList_Update(repo_, "Router", values);
+        ZELRV_InstancePropertyList_Free(&values);
+        return rc;
+    };
+    const double nan = std::nan("");
+    const int32_t four = 4;
+    struct Case {
+        const char *what;
+        int32_t expected;
+        std::function<int32_t()> refused;
+    } cases[] = {
+        {"create without a required value", ZELRV_RC_REQUIRED_MISSING,
+         [&] { return CreateNamed("Router", "no-ip", 1, nullptr); }},
+        {"update clearing a required value", ZELRV_RC_REQUIRED_MISSING,
+         [&] {
+             ZELRV_PropertyList *list = nullptr;
+             ZELRV_PropertyList_Allocate(&list, 1);
+             ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, 0, nullptr, 1);
+             int32_t count = 0;
+             int32_t rc = ZELRV_Object_Update(repo_, "Router", nullptr, list, &count);
+             ZELRV_PropertyList_Free(&list);
+             return rc;
+         }},
+        {"CLP superclass", ZELRV_RC_READONLY, [&] { return clp_update("super_class_name", 0, "Switch"); }},
+        {"unknown CLP", ZELRV_RC_CLP_MISSING, [&] { return clp_update("colour", 0, "red"); }},
+        {"CLP of another type", ZELRV_RC_DATATYPE_MISMATCH, [&] { return clp_update("vendor", 1, "x"); }},
+        {"unknown ILP", ZELRV_RC_NO_ILP, [&] { return ilp_update("colour", ZELRV_TYPE_LONG, 4, &four); }},
+        {"ILP default of another type", ZELRV_RC_DATATYPE_MISMATCH,
+         [&] { return ilp_update("routing", ZELRV_TYPE_LONG, 4, &four); }},
+        {"ILP default not a number", ZELRV_RC_INVALID_VALUE,
+         [&] { return ilp_update("load", ZELRV_TYPE_DOUBLE, 8, &nan); }},
+        {"class exists", ZELRV_RC_CLASS_EXISTS, [&] { return CreateClass("Router", "Device"); }},
+        {"superclass unknown", ZELRV_RC_SUPERCLASS_MISSING, [&] { return CreateClass("A", "Nope"); }},
+        {"final superclass", ZELRV_RC_SYSTEM_CLASS, [&] { return CreateClass("A", "StatusName"); }},
+        {"inherited property again", ZELRV_RC_PROPERTY_EXISTS, [&] { return CreateClass("A", "Device", "Name"); }},
+        {"bad declared length", ZELRV_RC_INVALID_LENGTH, [&] { return CreateClass("A", "Device", "p", 0, 0); }},
+        {"second class of a schema", ZELRV_RC_CLASS_EXISTS,
+         [&] {
+             char error[128];
+             return ZELRV_Schema_LoadText(repo_, "class Made : Device\nend\nclass Router : Device\nend\n", error,
+                                          sizeof error);
+         }},
+    };
+    ZELRV_Repository *other = nullptr;
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &other, nullptr, nullptr));
+    ASSERT_EQ(0, CreateNamed("Router", "before", 1));
+    unsigned char n = 2;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, c.refused());
+        const std::string name = std::string("after ") + c.what;
+        EXPECT_EQ(0, CreateNamed("Router", name, n++));
+        EXPECT_EQ(1, CountByText("Router", "name", name, other));
+    }
+    EXPECT_EQ(static_cast<int32_t>(std::size(cases)) + 1, CountByText("Router", "ip_address", "10.0.0.1", other))
+        << "no value was cleared";
+    EXPECT_EQ(1, static_cast<int>(ClassNames(1, "Made", 0, nullptr).size())) << "the schema's first class stays";
     ZELRV_Repository_Disconnect(&other);
 }
 

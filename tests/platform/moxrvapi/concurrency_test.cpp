@@ -2,9 +2,14 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "platform/moxrvapi/fixture.h"
+#include "support/sql.h"
 
 namespace moxrv_test {
 namespace {
@@ -137,6 +142,92 @@ TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
     // And it takes new work.
     EXPECT_EQ(0, CreateWithRetry(fresh, "after", -1));
     ZELRV_Repository_Disconnect(&fresh);
+}
+
+
+// Sets "port_count" of the Switch objects named `name` (`changed`: how many).
+int32_t UpdatePorts(ZELRV_Repository *repo, const char *name, int32_t ports, int32_t *changed) {
+    ZELRV_ObjectCriteria *crit = nullptr;
+    ZELRV_PropertyList *list = nullptr;
+    ZELRV_ObjectCriteria_Allocate(&crit, 1);
+    ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(name)), name, 0, 1);
+    ZELRV_PropertyList_Allocate(&list, 1);
+    ZELRV_PropertyList_Add(list, "port_count", ZELRV_TYPE_LONG, 4, &ports, 0);
+    int32_t rc = ZELRV_Object_Update(repo, "Switch", crit, list, changed);
+    ZELRV_PropertyList_Free(&list);
+    ZELRV_ObjectCriteria_Free(&crit);
+    return rc;
+}
+
+// Deletes the Switch objects named `name` (`deleted`: how many).
+int32_t DeleteNamed(ZELRV_Repository *repo, const char *name, int32_t *deleted) {
+    ZELRV_ObjectCriteria *crit = nullptr;
+    ZELRV_ObjectCriteria_Allocate(&crit, 1);
+    ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(name)), name, 0, 1);
+    int32_t rc = ZELRV_Object_Delete(repo, "Switch", crit, deleted);
+    ZELRV_ObjectCriteria_Free(&crit);
+    return rc;
+}
+
+// Another connection holds the write lock for longer than the busy timeout:
+// a create, an update and a delete (each on its own connection, waiting at
+// once) give 29 with the native "busy" error and write nothing.  Once the
+// lock is gone the same connections make the same changes.
+TEST_F(ConcurrencyTest, WriteLockHeldPastTheBusyTimeoutGives29AndWritesNothing) {
+    ASSERT_EQ(0, CreateNamed("Switch", "kept", 1));
+    ZELRV_Repository *conn[3] = {};
+    for (ZELRV_Repository *&c : conn) ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &c, nullptr, nullptr));
+
+    zelex_test::WriteLock lock(path_);
+    ASSERT_TRUE(lock.held());
+    int32_t rc[3] = {-1, -1, -1}, changed = -1, deleted = -1;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::thread create([&] { rc[0] = CreateNamed("Switch", "new", 2, "10.0.0.2", conn[0]); });
+        std::thread update([&] { rc[1] = UpdatePorts(conn[1], "kept", 99, &changed); });
+        std::thread remove([&] { rc[2] = DeleteNamed(conn[2], "kept", &deleted); });
+        create.join();
+        update.join();
+        remove.join();
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(1500)) << "the busy timeout was not waited for";
+    const char *what[3] = {"create", "update", "delete"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(what[i]);
+        EXPECT_EQ(ZELRV_RC_DATABASE, rc[i]);
+        char text[128] = "";
+        long native = 0;
+        ZELRV_Repository_GetSQLError(conn[i], text, sizeof text, &native);
+        EXPECT_EQ(SQLITE_BUSY, native & 0xff) << text;
+    }
+    EXPECT_EQ(0, changed);
+    EXPECT_EQ(0, deleted);
+    lock.Release();
+
+    // Nothing was written.
+    EXPECT_EQ(0, CountByText("Switch", "name", "new"));
+    EXPECT_EQ(1, CountByText("Switch", "name", "kept"));
+    ZELRV_ObjectCriteria *ports = nullptr;
+    ZELRV_ObjectCriteria_Allocate(&ports, 1);
+    const int32_t default_ports = 24;
+    ZELRV_ObjectCriteria_Add(ports, "port_count", ZELRV_TYPE_LONG, 4, &default_ports, 0, 1);
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = -1;
+    EXPECT_EQ(0, ZELRV_ObjectList_Select(repo_, "Switch", ports, "name", 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(1, count) << "the update changed nothing";
+    ZELRV_ObjectList_Free(&list);
+    ZELRV_ObjectCriteria_Free(&ports);
+
+    // The same connections, free again.
+    EXPECT_EQ(0, CreateNamed("Switch", "new", 2, "10.0.0.2", conn[0]));
+    EXPECT_EQ(0, UpdatePorts(conn[1], "kept", 99, &changed));
+    EXPECT_EQ(1, changed);
+    EXPECT_EQ(0, DeleteNamed(conn[2], "kept", &deleted));
+    EXPECT_EQ(1, deleted);
+    EXPECT_EQ(1, CountByText("Switch", "name", "new"));
+    EXPECT_EQ(0, CountByText("Switch", "name", "kept"));
+    for (ZELRV_Repository *&c : conn) ZELRV_Repository_Disconnect(&c);
 }
 
 }  // namespace

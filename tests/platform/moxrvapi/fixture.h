@@ -75,8 +75,10 @@ protected:
         ZELRV_Kernel_Stop(&kernel_);
     }
 
-    // Creates an object of `cls` named `name` with the uuid {n,0,...}.
-    int32_t CreateNamed(const char *cls, const std::string &name, unsigned char n, const char *ip = "10.0.0.1") {
+    // Creates an object of `cls` named `name` with the uuid {n,0,...}
+    // through `repo` (this test's connection by default).
+    int32_t CreateNamed(const char *cls, const std::string &name, unsigned char n, const char *ip = "10.0.0.1",
+                        ZELRV_Repository *repo = nullptr) {
         ZELRV_PropertyList *list = nullptr;
         EXPECT_EQ(0, ZELRV_PropertyList_Allocate(&list, 3));
         unsigned char uuid[16] = {n};
@@ -84,19 +86,22 @@ protected:
         ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0);
         if (ip != nullptr)
             ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(ip)), ip, 0);
-        int32_t rc = ZELRV_Object_Create(repo_, cls, list);
+        int32_t rc = ZELRV_Object_Create(repo != nullptr ? repo : repo_, cls, list);
         ZELRV_PropertyList_Free(&list);
         return rc;
     }
 
-    // Number of objects of `cls` whose `prop` equals the text `value`.
-    int32_t CountByText(const char *cls, const char *prop, const std::string &value) {
+    // Number of objects of `cls` whose `prop` equals the text `value`, read
+    // through `repo` (this test's connection by default).
+    int32_t CountByText(const char *cls, const char *prop, const std::string &value,
+                        ZELRV_Repository *repo = nullptr) {
         ZELRV_ObjectCriteria *crit = nullptr;
         ZELRV_ObjectCriteria_Allocate(&crit, 1);
         ZELRV_ObjectCriteria_Add(crit, prop, ZELRV_TYPE_STRING, static_cast<int32_t>(value.size()), value.c_str(), 0, 1);
         ZELRV_ObjectList *list = nullptr;
         int32_t count = -1;
-        int32_t rc = ZELRV_ObjectList_Select(repo_, cls, crit, "name", 0, &list, &count, 0, nullptr);
+        int32_t rc = ZELRV_ObjectList_Select(repo != nullptr ? repo : repo_, cls, crit, "name", 0, &list, &count, 0,
+                                             nullptr);
         ZELRV_ObjectList_Free(&list);
         ZELRV_ObjectCriteria_Free(&crit);
         return rc == 0 ? count : -rc;

@@ -1,13 +1,13 @@
 // Repository files, kernels, connections and the connect dialog.
 #include <fcntl.h>
 #include <grp.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
 
 #include "platform/moxrvapi/fixture.h"
+#include "support/sql.h"
 
 namespace moxrv_test {
 namespace {
@@ -81,28 +81,7 @@ ReadOnlyOutcome TryAsUnprivileged(const std::string &path) {
     return out;
 }
 
-// Runs the statements of `sql` on `path` through SQLite itself; gives the
-// first column of the first row of the last statement that returned rows,
-// "" when none did, "(error)" when a statement failed.
-std::string SqlValue(const std::string &path, const char *sql) {
-    sqlite3 *db = nullptr;
-    std::string value;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    while (ok && *sql != '\0') {
-        sqlite3_stmt *s = nullptr;
-        ok = sqlite3_prepare_v2(db, sql, -1, &s, &sql) == SQLITE_OK;
-        int rc = ok && s != nullptr ? sqlite3_step(s) : SQLITE_DONE;
-        if (rc == SQLITE_ROW) {
-            const unsigned char *text = sqlite3_column_text(s, 0);
-            value = text != nullptr ? reinterpret_cast<const char *>(text) : "";
-        } else if (rc != SQLITE_DONE) {
-            ok = false;
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return ok ? value : "(error)";
-}
+using zelex_test::SqlValue;
 
 // The catalogue indexes on the class table, by name.
 const char *const kClassIndexes =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "repository/objects/objects_fixture.h"
+#include "support/sql.h"
 
 namespace {
 
@@ -78,6 +79,19 @@ TEST_F(Lookup, TheLongestNameFitsTheDocumentedBufferAndNothingMore) {
     EXPECT_EQ(longest, std::string(buffer.data()));
     for (std::size_t i = ZELEX_OBJECT_NAME_SIZE; i < buffer.size(); ++i) ASSERT_EQ('#', buffer[i]) << i;
     EXPECT_EQ(1, ZELEx_IfObjectExistsByUuid(repository(), Uuid(7), "Other"));
+}
+
+// One character more than the buffer holds with its terminator: a name of
+// 256 characters, written into the file by other means (the store refuses
+// it), is refused with 26 and the buffer's last byte is left alone.
+TEST_F(Lookup, ANameOfExactlyTheBufferSizeIsRefused) {
+    Create("Other", "short", 7);
+    const std::string name(ZELEX_OBJECT_NAME_SIZE, 'n');
+    ASSERT_EQ("", zelex_test::SqlValue(repository_path(), "UPDATE \"obj_Other\" SET name = '" + name + "'"));
+    std::vector<char> buffer(ZELEX_OBJECT_NAME_SIZE + 16, '#');
+    EXPECT_EQ(ZELEX_RC_BUFFER_TOO_SMALL, ZELEx_GetNameByUuid(repository(), Uuid(7), "Other", buffer.data()));
+    EXPECT_EQ('#', buffer[ZELEX_OBJECT_NAME_SIZE - 1]);
+    for (std::size_t i = ZELEX_OBJECT_NAME_SIZE; i < buffer.size(); ++i) ASSERT_EQ('#', buffer[i]) << i;
 }
 
 // A class outside ManagedObject may define a longer "name" (up to the 280

@@ -1,11 +1,14 @@
 // Every attempt loop against injected database errors (29): one error and
 // then success is retried; a persistent error is returned after the
 // configured number of attempts; every attempt releases what it allocated.
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "repository/objects/objects_fixture.h"
+#include "support/sql.h"
 
 namespace {
 
@@ -175,6 +178,27 @@ TEST_F(Retry, NoAttemptWithARetryCountBelowOne) {
     ZELEx_UUID uuid;
     EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_GetUuidByClassAndName(repository(), "Device", "one", &uuid));
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ObjectList_Select"));
+}
+
+
+// A real write lock, held by another connection past the busy timeout: the
+// first update waits the timeout out and gets 29, the loop tries again, and
+// the lock released meanwhile lets the second attempt through.
+TEST_F(Retry, AWriteLockReleasedBetweenAttemptsIsOvercome) {
+    zelex_test::WriteLock lock(repository_path());
+    ASSERT_TRUE(lock.held());
+    ZELRV_Test_ClearFaults();
+    int32_t rc = -1;
+    std::thread writer([&] { rc = ZELEx_SetILPValue(repository(), "Device", "one", "l_long", "8"); });
+    // Released once the first attempt has failed and the second has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ZELRV_Test_CallCount("ZELRV_Object_Update") < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lock.Release();
+    writer.join();
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(2, ZELRV_Test_CallCount("ZELRV_Object_Update"));
+    EXPECT_EQ("8", Value("Device", 1, "l_long"));
 }
 
 }  // namespace
