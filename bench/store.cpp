@@ -30,6 +30,10 @@
 //                          class of a 1,000-class tree (ten per class) + GetNext
 //                          of every name + frees
 //   ClassNames/ByName      the same selecting one class by its name
+//   Connect_Store/C        ZELRV_Repository_Connect + Disconnect of a repository of C classes
+//                          (each with two ILPs of its own, 14 in all)
+//   Connect_Plain/C        sqlite3_open_v2 + reading the schema + close, on the same file
+//                          (the engine's own floor)
 //
 // The repositories are built once per run in a temporary folder.  Run with
 // --benchmark_repetitions=5 --benchmark_report_aggregates_only=true and read
@@ -551,8 +555,69 @@ void ClassNames(benchmark::State &state, bool by_super) {
 void ClassNames_BySuper(benchmark::State &state) { ClassNames(state, true); }
 void ClassNames_ByName(benchmark::State &state) { ClassNames(state, false); }
 
+// Repositories of `classes` classes below ManagedObject, for connecting.
+struct ConnectFixture {
+    std::string dir, path;
+
+    static ConnectFixture &For(int64_t classes) {
+        static std::map<int64_t, std::unique_ptr<ConnectFixture>> all;
+        auto &f = all[classes];
+        if (!f) f.reset(new ConnectFixture(classes));
+        return *f;
+    }
+    ~ConnectFixture() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+private:
+    explicit ConnectFixture(int64_t classes) {
+        char tmpl[] = "/tmp/bench-connect-XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/connect.zrep";
+        std::string schema;
+        for (int64_t i = 0; i < classes; ++i)
+            schema += "class C" + std::to_string(i) + " : ManagedObject\n  ilp address string(45)\n  ilp ports long = 24\nend\n";
+        ZELRV_Kernel *kernel = nullptr;
+        ZELRV_Repository *repo = nullptr;
+        char error[256];
+        if (ZELRV_Repository_Create(path.c_str()) != 0 || ZELRV_Kernel_Start("bench", &kernel, 0) != 0 ||
+            ZELRV_Repository_Connect(kernel, path.c_str(), &repo, nullptr, nullptr) != 0 ||
+            ZELRV_Schema_LoadText(repo, schema.c_str(), error, sizeof error) != 0)
+            std::abort();
+        ZELRV_Repository_Disconnect(&repo);
+        ZELRV_Kernel_Stop(&kernel);
+    }
+};
+
+void Connect_Store(benchmark::State &state) {
+    ConnectFixture &f = ConnectFixture::For(state.range(0));
+    ZELRV_Kernel *kernel = nullptr;
+    ZELRV_Kernel_Start("bench", &kernel, 0);
+    for (auto _ : state) {
+        ZELRV_Repository *repo = nullptr;
+        if (ZELRV_Repository_Connect(kernel, f.path.c_str(), &repo, nullptr, nullptr) != 0)
+            state.SkipWithError("connect failed");
+        ZELRV_Repository_Disconnect(&repo);
+    }
+    ZELRV_Kernel_Stop(&kernel);
+}
+
+void Connect_Plain(benchmark::State &state) {
+    ConnectFixture &f = ConnectFixture::For(state.range(0));
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(f.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+            state.SkipWithError("open failed");
+        sqlite3_close(db);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(Connect_Store)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Connect_Plain)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ClassNames_BySuper);
 BENCHMARK(ClassNames_ByName);
 BENCHMARK(Pair_LookupByName)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,19 @@ const char *const kMissingIndexCheck =
     "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'class_subclasses'";
 const char *const kMissingIndexDdl =
     "CREATE INDEX IF NOT EXISTS class_subclasses ON class(super_id, name); DROP INDEX IF EXISTS class_super";
+
+// The CLP rows of one class (LoadClps).
+const char *const kClpRows = "SELECT name, type, length, value FROM class_property WHERE class_id = ?1 ORDER BY seq";
+
+// The one column of the object table of a class without ILPs (a table
+// needs a column).
+constexpr std::string_view kNoIlpColumn = "_none";
+constexpr std::string_view kNoIlpColumnType = "INTEGER";
+
+// The columns of every object table, by class name, in column order:
+// read in one statement from the engine's own description of the tables.
+const char *const kObjectColumns =
+    "SELECT c.name, p.name, p.type FROM class AS c, pragma_table_info('obj_' || c.name) AS p ORDER BY c.id, p.cid";
 
 // Properties whose lookups are index-backed wherever a class has them.
 const char *const kIndexedProperties[] = {"name", "uuid", "parent_uuid", "child_uuid", "source_uuid", "dest_uuid"};
@@ -184,8 +198,7 @@ int ClassDef::Find(std::string_view n) const {
 }
 
 int32_t LoadClps(Database &db, int64_t class_id, std::vector<ClpDef> &out) {
-    return LoadRows(db, "SELECT name, type, length, value FROM class_property WHERE class_id = ?1 ORDER BY seq",
-                    class_id, out, ReadClpRow);
+    return LoadRows(db, kClpRows, class_id, out, ReadClpRow);
 }
 
 int32_t LoadIlps(Database &db, int64_t class_id, std::vector<PropertyDef> &out) {
@@ -242,7 +255,7 @@ int32_t WriteClass(Database &db, const NewClass &c, int64_t *id) {
     std::string ddl = "CREATE TABLE " + table + "(";
     for (size_t i = 0; i < c.ilps.size(); ++i)
         ddl += (i > 0 ? ", " : "") + QuoteIdentifier(c.ilps[i].name) + " " + ColumnType(c.ilps[i].type);
-    if (c.ilps.empty()) ddl += "\"_none\" INTEGER";  // a table needs a column
+    if (c.ilps.empty()) ddl += QuoteIdentifier(kNoIlpColumn) + " " + std::string(kNoIlpColumnType);
     ddl += ")";
     rc = db.Exec(ddl.c_str());
     if (rc != ZELRV_RC_OK) return rc;
@@ -424,6 +437,50 @@ int32_t Catalogue::Reload(Database &db) {
     }
     classes_ = std::move(classes);
     generation_ = generation;
+    return ZELRV_RC_OK;
+}
+
+int32_t Catalogue::CheckTables(Database &db) const {
+    struct Column {
+        std::string name, type;
+    };
+    std::map<std::string, std::vector<Column>, std::less<>> tables;
+    int32_t rc = ZELRV_RC_OK;
+    {
+        Statement s = db.Prepare(kObjectColumns, &rc);
+        if (!s) return rc;
+        rc = db.EachRow(s, [&] { tables[s.Text(0)].push_back(Column{s.Text(1), s.Text(2)}); });
+        if (rc != ZELRV_RC_OK) return rc;
+    }
+    {
+        // The CLP rows are not read at connect: prepare their statement (it
+        // stays cached) so that a damaged table is found here too.
+        Statement s = db.Prepare(kClpRows, &rc);
+        if (!s) return rc;
+    }
+    auto fail = [&](const ClassDef &c, const std::string &what) {
+        db.SetError("the tables do not match the catalogue: class " + c.name + ": " + what, 0);
+        return ZELRV_RC_INVALID_REPOSITORY;
+    };
+    for (const auto &entry : classes_) {
+        const ClassDef &c = *entry.second;
+        auto found = tables.find(c.name);
+        if (found == tables.end()) return fail(c, "table " + c.table + " is missing");
+        const std::vector<Column> &columns = found->second;
+        std::vector<Column> expected;
+        for (const PropertyDef &p : c.props) expected.push_back(Column{p.name, ColumnType(p.type)});
+        if (expected.empty()) expected.push_back(Column{std::string(kNoIlpColumn), std::string(kNoIlpColumnType)});
+        for (size_t i = 0; i < std::max(columns.size(), expected.size()); ++i) {
+            const std::string at = "column " + std::to_string(i + 1) + " of " + c.table;
+            if (i >= columns.size())
+                return fail(c, at + " is missing (the catalogue has " + QuoteIdentifier(expected[i].name) + ")");
+            const std::string is = QuoteIdentifier(columns[i].name) + " " + columns[i].type;
+            if (i >= expected.size()) return fail(c, at + " is " + is + ", which the catalogue lacks");
+            if (columns[i].name != expected[i].name || !SameNameIgnoringCase(columns[i].type, expected[i].type))
+                return fail(c, at + " is " + is + " where the catalogue has " + QuoteIdentifier(expected[i].name) +
+                                   " " + expected[i].type);
+        }
+    }
     return ZELRV_RC_OK;
 }
 

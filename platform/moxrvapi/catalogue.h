@@ -101,6 +101,11 @@ public:
     // Reloads when the generation in the database differs from the cache's.
     int32_t Refresh(Database &db);
     int32_t Reload(Database &db);
+    // Checks that the object table of every cached class has the columns
+    // the catalogue gives it, in order and with their types.  Returns 0, 7
+    // with the first difference kept as the connection's last error, or a
+    // database code.
+    int32_t CheckTables(Database &db) const;
 
 private:
     std::map<std::string, std::shared_ptr<const ClassDef>, std::less<>> classes_;

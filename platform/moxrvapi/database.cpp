@@ -105,6 +105,12 @@ int32_t Database::Open(const std::string &path, std::unique_ptr<Database> &out, 
     }
     sqlite3_extended_result_codes(d->db_, 1);
     sqlite3_busy_timeout(d->db_, kBusyTimeoutMs);
+    // A double-quoted name that names no column must be an error, not the
+    // text of the name: otherwise a damaged table (a column renamed or
+    // dropped) reads as the column's name, and a criterion on it matches
+    // every object.
+    sqlite3_db_config(d->db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(d->db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     out = std::move(d);
     return ZELRV_RC_OK;
 }

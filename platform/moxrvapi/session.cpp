@@ -55,7 +55,14 @@ int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repo
     rc = AddMissingIndexes(*repo->db);
     if (rc != ZELRV_RC_OK) return rc;
     rc = repo->catalogue.Reload(*repo->db);
-    if (rc != ZELRV_RC_OK) return rc;
+    if (rc == ZELRV_RC_OK) rc = repo->catalogue.CheckTables(*repo->db);
+    if (rc != ZELRV_RC_OK) {
+        // A catalogue that cannot be read as ours (a table or column
+        // missing) is a damaged repository; busy, memory and system
+        // failures stay what they are.
+        SetOpenError(repo->db->LastErrorText());
+        return rc == ZELRV_RC_OPERATION_FAILED ? ZELRV_RC_INVALID_REPOSITORY : rc;
+    }
     repo->path = path;
     if (login1 != nullptr) repo->login1 = login1;
     if (login2 != nullptr) repo->login2 = login2;

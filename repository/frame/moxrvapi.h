@@ -249,7 +249,8 @@ ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, cha
 
 /* Copies the reason the calling thread's last ZELRV_Repository_Create or
  * ZELRV_Repository_Connect failed, as the system or the database engine
- * gave it (e.g. "Permission denied", "file is not a database"), into
+ * gave it (e.g. "Permission denied", "file is not a database"), or which
+ * table of a damaged file does not match its catalogue, into
  * `buffer` (at most size-1 characters and a terminator).  "" after a
  * success, and for failures with no such message (a bad argument, an
  * existing repository).  An addition of this library for tools that show
