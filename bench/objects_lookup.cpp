@@ -3,7 +3,12 @@
 //   - ZELEx_GetUuidByClassAndName against the store's own select-by-name
 //     path (criteria "name", object-list select, first object, its "uuid");
 //   - ZELEx_GetILPValue and ZELEx_SetILPValue per call;
-//   - ZELEx_EnumObjects listing 100,000 names of one class.
+//   - ZELEx_EnumObjects listing 100,000 names of one class, against
+//     ZELEx_MaEnumObjects (the allocated list; 10,000 and 100,000 names show
+//     that it grows linearly) and VBZELEx_EnumObjects (two passes into a
+//     string array);
+//   - ZELEx_MaBuildObjectStructure against the two calls of
+//     ZELEx_BuildObjectStructure (count, then fill a list of count - 2).
 //
 // The repositories are made on first use (not timed) in a temporary folder,
 // or, when ZELEX_BENCH_DIR is set, in that folder, where they are kept and
@@ -19,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "vbzelex.h"
 #include "zelex.h"
 
 namespace {
@@ -204,11 +210,87 @@ void BM_EnumObjects(benchmark::State &state) {
     state.counters["names"] = count;
 }
 
+void BM_MaEnumObjects(benchmark::State &state) {
+    BenchRepository &repo = Repository("Listed", state.range(0));
+    int32_t count = 0;
+    for (auto _ : state) {
+        char *list = nullptr;
+        const int32_t rc = ZELEx_MaEnumObjects(repo.repository(), "Listed", nullptr, &count, &list, 1);
+        benchmark::DoNotOptimize(list);
+        ZELEx_Free(list);
+        if (rc != 0 || count != repo.objects()) {
+            state.SkipWithError("enumeration failed");
+            break;
+        }
+    }
+    state.counters["names"] = count;
+}
+
+void BM_VBEnumObjects(benchmark::State &state) {
+    BenchRepository &repo = Repository("Listed", state.range(0));
+    SAFEARRAY *names = nullptr;  // reused, as a program's variable is
+    for (auto _ : state) {
+        if (VBZELEx_EnumObjects(reinterpret_cast<intptr_t>(repo.repository()), "Listed", nullptr, &names, 1) != 0) {
+            state.SkipWithError("enumeration failed");
+            break;
+        }
+        benchmark::DoNotOptimize(names);
+    }
+    int32_t upper = 0;
+    SafeArrayGetUBound(names, 1, &upper);
+    state.counters["names"] = upper;
+    SafeArrayDestroy(names);
+}
+
+void BM_BuildObjectStructure(benchmark::State &state) {
+    BenchRepository &repo = Repository("Device", state.range(0));
+    const std::vector<std::string> names = Names(repo.objects());
+    size_t i = 0;
+    for (auto _ : state) {
+        const char *name = names[i++ % names.size()].c_str();
+        int32_t count = 0;
+        PropertyStruct *list = nullptr;
+        int32_t rc = ZELEx_BuildObjectStructure(repo.repository(), "Device", name, nullptr, &count);
+        if (rc == 0) {
+            list = ZELEx_AllocPropertyStruct(count - 2);
+            rc = ZELEx_BuildObjectStructure(repo.repository(), "Device", name, list, &count);
+        }
+        benchmark::DoNotOptimize(list);
+        ZELEx_FreePropertyStruct(list);
+        if (rc != 0 || count < 3) {
+            state.SkipWithError("structure failed");
+            break;
+        }
+    }
+}
+
+void BM_MaBuildObjectStructure(benchmark::State &state) {
+    BenchRepository &repo = Repository("Device", state.range(0));
+    const std::vector<std::string> names = Names(repo.objects());
+    size_t i = 0;
+    for (auto _ : state) {
+        int32_t count = 0;
+        PropertyStruct *list = nullptr;
+        const int32_t rc =
+            ZELEx_MaBuildObjectStructure(repo.repository(), "Device", names[i++ % names.size()].c_str(), &list, &count);
+        benchmark::DoNotOptimize(list);
+        ZELEx_FreePropertyStruct(list);
+        if (rc != 0 || count < 3) {
+            state.SkipWithError("structure failed");
+            break;
+        }
+    }
+}
+
 BENCHMARK(BM_StoreSelectByName)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetUuidByClassAndName)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetILPValue)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetILPValue)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EnumObjects)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaEnumObjects)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VBEnumObjects)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildObjectStructure)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaBuildObjectStructure)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -550,6 +550,63 @@ ZELEX_API int32_t ZELEx_EnumChildInclusions(ZELRV_Repository *repository, ZELEx_
 ZELEX_API int32_t ZELEx_EnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
                                              PropertyStruct *criteria, uint32_t *count, char *names, char *classes);
 
+/* ==== Objects: queries that allocate their results ========================= *
+ * Each answers in one call, with a single attempt (a database error, 29, is
+ * returned rather than retried), and hands the caller memory that zelex
+ * allocated: property lists are released with ZELEx_FreePropertyStruct,
+ * comma-separated lists with ZELEx_Free. */
+
+/*
+ * Reads every property of the object `object_name` of `class_name`, "uuid"
+ * and "name" included, as text (values cut at 255 characters) into a new
+ * property list of one node per property, in property order with
+ * "alarmset_name" moved to the second place.  Sets *list to NULL and
+ * *count to 0 first; then *count to the number of properties and *list to
+ * the list, which is the caller's also when a later read fails (the nodes
+ * not reached stay empty).  An object that does not exist gives 0 with
+ * *list NULL.  Returns 0; 18 when the list cannot be allocated; 11 for a
+ * NULL `list` or `count`; or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_MaBuildObjectStructure(ZELRV_Repository *repository, const char *class_name,
+                                               const char *object_name, PropertyStruct **list, int32_t *count);
+
+/*
+ * As ZELEx_EnumObjects (same criteria, names flag and codes), but appends
+ * the names (or class names) of the matches to the comma-separated list
+ * *list: NULL, or a list that zelex allocated earlier, whose names stay in
+ * front ("a,b" + c gives "a,b,c").  After the call *list is the caller's
+ * (release it with ZELEx_Free), also when the call failed part-way: it
+ * then holds the names appended so far, and 18 means memory ran out while
+ * appending.  Stores the number of matches in *match_count (may be NULL).
+ * Returns 0; 11 for a NULL `list`; 18; or ZELEx_EnumObjects's codes.
+ */
+ZELEX_API int32_t ZELEx_MaEnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
+                                      int32_t *match_count, char **list, int32_t names);
+
+/*
+ * The children of the object whose UUID is `parent` (the objects that
+ * inclusions place inside it) that also match every criterion of
+ * `criteria` (NULL: all; as ZELEx_EnumObjects), in one call: their names are
+ * appended to *names and their class names to *classes (each NULL or a list
+ * zelex allocated; the two stay in step, the n-th name belonging to the
+ * n-th class), and their number is stored in *count.  A child that no
+ * longer exists is left out; one whose lookup finds several objects is
+ * reported on standard output and left out.  `class_name` only names the
+ * object in the trace.  The caller's criteria list is unchanged afterwards.
+ * The lists are the caller's (ZELEx_Free) whatever the result.  Returns
+ * 0; 11 for a NULL `count`, `names` or `classes`; 18 when memory runs out
+ * (the lists keep the pairs appended so far); the select's code; or the
+ * code of the last lookup.  Keeps no state between calls.
+ */
+ZELEX_API int32_t ZELEx_MaEnumChildInclusions(ZELRV_Repository *repository, ZELEx_UUID parent, const char *class_name,
+                                              PropertyStruct *criteria, int32_t *count, char **names, char **classes);
+
+/* As ZELEx_MaEnumChildInclusions for the parents of the object whose UUID
+ * is `child` (the objects that contain it). */
+ZELEX_API int32_t ZELEx_MaEnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID child, const char *class_name,
+                                               PropertyStruct *criteria, int32_t *count, char **names,
+                                               char **classes);
+
 /* ==== Classes: the class catalogue ======================================== */
 
 /* Writes the names of every class, comma-separated, into `list` and their

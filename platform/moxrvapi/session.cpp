@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -89,6 +90,15 @@ int32_t Kernel_Stop(ZELRV_Kernel **kernel) {
     if (!Valid(*kernel)) return ZELRV_RC_INVALID_KERNEL;
     delete *kernel;
     *kernel = nullptr;
+    return ZELRV_RC_OK;
+}
+
+int32_t Kernel_GetClientName(ZELRV_Kernel *kernel, char *buffer, int32_t size) {
+    if (!Valid(kernel)) return ZELRV_RC_INVALID_KERNEL;
+    if (buffer == nullptr || size < 1) return ZELRV_RC_INVALID_POINTER;
+    const std::size_t length = std::min(kernel->client.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, kernel->client.data(), length);
+    buffer[length] = '\0';
     return ZELRV_RC_OK;
 }
 

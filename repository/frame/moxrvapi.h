@@ -207,6 +207,11 @@ ZELRV_API int32_t ZELRV_Kernel_Start(const char *client_name, ZELRV_Kernel **ker
 /* Stops *kernel and sets *kernel to NULL.  Returns 0 or 5 for a NULL kernel. */
 ZELRV_API int32_t ZELRV_Kernel_Stop(ZELRV_Kernel **kernel);
 
+/* Copies the client name `kernel` was started with ("" for none) into
+ * `buffer` (at most size-1 characters and a terminator).  Returns 0, 5 for
+ * an invalid kernel, 11 for a NULL buffer or a size below 1. */
+ZELRV_API int32_t ZELRV_Kernel_GetClientName(ZELRV_Kernel *kernel, char *buffer, int32_t size);
+
 /* Opens the repository file `name` for `kernel` and stores the connection in
  * *repository (NULL on failure).  The file is never created here.  The
  * login texts are kept for a server backend and otherwise unused (either

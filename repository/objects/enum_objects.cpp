@@ -8,6 +8,7 @@
 
 #include "classes/ilp_definitions.h"
 #include "frame/frame.h"
+#include "objects/enum_criteria.h"
 #include "objects/lookup.h"
 #include "objects/value_entry.h"
 #include "zelex.h"
@@ -61,6 +62,21 @@ int32_t AddCriteria(ZELRV_Repository *repository, const char *class_name, const 
 
 }  // namespace
 
+int32_t BuildEnumCriteria(ZELRV_Repository *repository, const char *class_name, const PropertyStruct *criteria,
+                          QueryResources &criteria_res, IlpDefinitions *definitions) {
+    int32_t entries = 0;
+    for (const PropertyStruct *node = criteria; node != nullptr; node = node->next) ++entries;
+    if (entries == 0) return 0;
+    int32_t rc = ZELRV_ObjectCriteria_Allocate(&criteria_res.object_criteria, entries);
+    if (rc == 0) {
+        rc = AddCriteria(repository, class_name, criteria, criteria_res.object_criteria, definitions);
+        if (rc != 0) criteria_res.Release();
+    } else {
+        TraceMessage("Unable to allocate property list");
+    }
+    return rc;
+}
+
 int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
                     int32_t *match_count, char *buffer, std::size_t buffer_size, int32_t names,
                     IlpDefinitions *definitions) {
@@ -72,20 +88,9 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
 
     // The criteria are built once and kept over every attempt of the select.
     QueryResources criteria_res;
-    int32_t entries = 0;
-    for (const PropertyStruct *node = criteria; node != nullptr; node = node->next) ++entries;
-    if (entries > 0) {
-        int32_t rc = ZELRV_ObjectCriteria_Allocate(&criteria_res.object_criteria, entries);
-        if (rc == 0) {
-            rc = AddCriteria(repository, class_name, criteria, criteria_res.object_criteria, definitions);
-            if (rc != 0) criteria_res.Release();
-        } else {
-            TraceMessage("Unable to allocate property list");
-        }
-        if (rc != 0) {
-            TraceMessage("End, rc = %d", rc);
-            return rc;
-        }
+    if (const int32_t rc = BuildEnumCriteria(repository, class_name, criteria, criteria_res, definitions); rc != 0) {
+        TraceMessage("End, rc = %d", rc);
+        return rc;
     }
 
     const char *property = names != 0 ? "name" : "class_name";

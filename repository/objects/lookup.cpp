@@ -77,8 +77,8 @@ bool IfObjectExistsCommon(const char *trace_name, ZELRV_Repository *repository, 
     return *rc == 0;
 }
 
-// Moves the first node after `first` named exactly "alarmset_name" to the
-// second place of the list.
+}  // namespace
+
 void MoveAlarmsetSecond(PropertyStruct *first) {
     if (first == nullptr) return;
     for (PropertyStruct *prev = first, *node = first->next; node != nullptr; prev = node, node = node->next) {
@@ -92,6 +92,8 @@ void MoveAlarmsetSecond(PropertyStruct *first) {
         }
     }
 }
+
+namespace {
 
 int32_t BuildObjectStructure(ZELRV_Repository *repository, const char *class_name, const char *object_name,
                              PropertyStruct *list, int32_t *count) {

@@ -17,6 +17,10 @@ namespace zelex {
 int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
                           char *name, std::size_t size);
 
+// Moves the first node after `first` named exactly "alarmset_name" to the
+// second place of the list (ZELEx_BuildObjectStructure's order).
+void MoveAlarmsetSecond(PropertyStruct *first);
+
 }  // namespace zelex
 
 #endif  // ZELEX_OBJECTS_LOOKUP_H

@@ -26,5 +26,5 @@ cc "$here/consumer/app.c" $(pkg-config --cflags --libs zelex) -o "$work/app-pc"
 out=$("$work/app-pc" "$work/repo.zrep")
 echo "pkg-config: $out"
 [[ $out == *"classes, zelex 1.4.10" ]]
-for pc in moxrvapi tavik moxevt; do pkg-config --exists "$pc"; done
+for pc in moxrvapi tavik moxevt automation; do pkg-config --exists "$pc"; done
 echo "installed package works"
