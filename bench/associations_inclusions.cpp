@@ -89,7 +89,8 @@ void BM_EnumChildInclusions(benchmark::State &state) {
     std::vector<char> classes(kChildren * ZELEX_INCLUSION_CLASS_ITEM_SIZE);
     for (auto _ : state) {
         uint32_t count = 0;
-        if (ZELEx_EnumChildInclusions(family.repository(), UuidOf(0), "Device", nullptr, &count, nullptr, nullptr) != 0 ||
+        if (ZELEx_EnumChildInclusions(family.repository(), UuidOf(0), "Device", nullptr, &count, nullptr, nullptr) !=
+                0 ||
             count != kChildren ||
             ZELEx_EnumChildInclusions(family.repository(), UuidOf(0), "Device", nullptr, &count, names.data(),
                                       classes.data()) != 0) {

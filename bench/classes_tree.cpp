@@ -59,8 +59,8 @@ void BM_EnumAllSubClasses(benchmark::State &state) {
         names = result != nullptr ? std::string(result).size() : 0;
         ZELEx_Free(result);
     }
-    state.counters["classes/s"] = benchmark::Counter(static_cast<double>(kClasses) * state.iterations(),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["classes/s"] =
+        benchmark::Counter(static_cast<double>(kClasses) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["result_bytes"] = static_cast<double>(names);
 }
 BENCHMARK(BM_EnumAllSubClasses)->ArgName("leaves_only")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,7 @@ enum TraceMode { kOff = 0, kDevNull = 1, kFile = 2 };
 // Points the frame's trace stream at the mode's destination for the
 // lifetime of the object.
 class TraceTo {
-  public:
+public:
     explicit TraceTo(int mode) : saved_(zelex::g_trace_file) {
         if (mode == kDevNull) file_ = std::fopen("/dev/null", "a");
         if (mode == kFile) file_ = std::tmpfile();
@@ -35,7 +35,7 @@ class TraceTo {
     TraceTo(const TraceTo &) = delete;
     TraceTo &operator=(const TraceTo &) = delete;
 
-  private:
+private:
     std::FILE *saved_;
     std::FILE *file_ = nullptr;
 };
@@ -65,7 +65,8 @@ void BM_TraceMessage(benchmark::State &state) {
     zelex::SetOperationName("BM_TraceMessage");
     int n = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(zelex::TraceMessage("Object name:<%s> Class name:<%s> rc = %d", "object", "Class", ++n));
+        benchmark::DoNotOptimize(
+            zelex::TraceMessage("Object name:<%s> Class name:<%s> rc = %d", "object", "Class", ++n));
     }
     state.SetLabel(ModeName(mode));
 }

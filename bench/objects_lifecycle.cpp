@@ -102,7 +102,8 @@ void BM_ZelexCreate10(benchmark::State &state) {
     int64_t n = 0;
     for (auto _ : state) {
         const std::string name = "o" + std::to_string(n++);
-        if (ZELEx_CreateObject(repo.repository(), "Device", name.c_str(), list) != 0) state.SkipWithError("create failed");
+        if (ZELEx_CreateObject(repo.repository(), "Device", name.c_str(), list) != 0)
+            state.SkipWithError("create failed");
     }
     ZELEx_FreePropertyStruct(list);
 }
@@ -159,7 +160,8 @@ void BM_GetILPValue(benchmark::State &state) {
     Make(repo.repository(), 1);
     char value[16];
     for (auto _ : state) {
-        if (ZELEx_GetILPValue(repo.repository(), "Device", "n1", "severity", value, 15) != 0) state.SkipWithError("read");
+        if (ZELEx_GetILPValue(repo.repository(), "Device", "n1", "severity", value, 15) != 0)
+            state.SkipWithError("read");
     }
 }
 BENCHMARK(BM_GetILPValue)->MinTime(1.0);

@@ -109,8 +109,8 @@ private:
         sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_busy_timeout(plain, 2000);
         // The store's connection settings, so both sides read alike.
-        sqlite3_exec(plain, "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(plain, "PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384", nullptr,
+                     nullptr, nullptr);
         Fill("Node", size);
     }
 
@@ -200,12 +200,8 @@ int64_t ReadAllRows(sqlite3_stmt *s) {
         ++rows;
         for (int c = 0; c < ncols; ++c) {
             switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER:
-                total += sqlite3_column_int64(s, c);
-                break;
-            case SQLITE_FLOAT:
-                total += static_cast<int64_t>(sqlite3_column_double(s, c));
-                break;
+            case SQLITE_INTEGER: total += sqlite3_column_int64(s, c); break;
+            case SQLITE_FLOAT: total += static_cast<int64_t>(sqlite3_column_double(s, c)); break;
             case SQLITE_TEXT: {
                 const unsigned char *t = sqlite3_column_text(s, c);
                 const int n = sqlite3_column_bytes(s, c);
@@ -221,8 +217,7 @@ int64_t ReadAllRows(sqlite3_stmt *s) {
                 total += buffer[0];
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -274,8 +269,8 @@ void Pair_EnumNames(benchmark::State &state) {
     sqlite3_stmt *in_order = PreparePlain(f, "SELECT name FROM \"obj_Node\" ORDER BY rowid");
     int64_t total = 0;
     Pair(
-        state, 1, [&] { total += ReadAllRows(names); }, [&] { total += StoreWalk(state, f, "name"); },
-        "plain_rowid_us", [&] { total += ReadAllRows(in_order); });
+        state, 1, [&] { total += ReadAllRows(names); }, [&] { total += StoreWalk(state, f, "name"); }, "plain_rowid_us",
+        [&] { total += ReadAllRows(in_order); });
     benchmark::DoNotOptimize(total);
     sqlite3_finalize(names);
     sqlite3_finalize(in_order);
@@ -286,8 +281,7 @@ void Pair_EnumAll(benchmark::State &state) {
     sqlite3_stmt *all = PreparePlain(f, "SELECT * FROM \"obj_Node\"");
     int64_t total = 0;
     Pair(
-        state, 1, [&] { total += ReadAllRows(all); }, [&] { total += StoreWalk(state, f, nullptr); }, nullptr,
-        kNone);
+        state, 1, [&] { total += ReadAllRows(all); }, [&] { total += StoreWalk(state, f, nullptr); }, nullptr, kNone);
     benchmark::DoNotOptimize(total);
     sqlite3_finalize(all);
 }
@@ -356,11 +350,11 @@ void Pair_Create(benchmark::State &state) {
     Fixture &f = Fixture::For(0);  // its own file: the others keep their counts
     sqlite3_stmt *begin = PreparePlain(f, "BEGIN IMMEDIATE");
     sqlite3_stmt *commit = PreparePlain(f, "COMMIT");
-    sqlite3_stmt *insert = PreparePlain(
-        f,
-        "INSERT INTO \"obj_Node\"(uuid, name, label, class_name, status_no, severity, propagate_status,"
-        " alarmset_name, acknowledge, DSM_Server, date_ins, date_modify, ip_address, port_count)"
-        " VALUES(?1, ?2, NULL, ?3, 0, 0, 1, NULL, 0, NULL, ?4, ?4, ?5, 24)");
+    sqlite3_stmt *insert =
+        PreparePlain(f,
+                     "INSERT INTO \"obj_Node\"(uuid, name, label, class_name, status_no, severity, propagate_status,"
+                     " alarmset_name, acknowledge, DSM_Server, date_ins, date_modify, ip_address, port_count)"
+                     " VALUES(?1, ?2, NULL, ?3, 0, 0, 1, NULL, 0, NULL, ?4, ?4, ?5, 24)");
     int64_t plain_i = 10000000, store_i = 20000000;
     unsigned char uuid[16];
     auto step = [&](sqlite3_stmt *s) {
@@ -387,8 +381,7 @@ void Pair_Create(benchmark::State &state) {
             ZELRV_PropertyList *list = nullptr;
             ZELRV_PropertyList_Allocate(&list, 3);
             ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
-            ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(),
-                                   0);
+            ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0);
             ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, 8, "10.0.0.1", 0);
             if (ZELRV_Object_Create(f.repo, "Node", list) != 0) state.SkipWithError("create failed");
             ZELRV_PropertyList_Free(&list);
@@ -577,7 +570,8 @@ private:
         path = dir + "/connect.zrep";
         std::string schema;
         for (int64_t i = 0; i < classes; ++i)
-            schema += "class C" + std::to_string(i) + " : ManagedObject\n  ilp address string(45)\n  ilp ports long = 24\nend\n";
+            schema += "class C" + std::to_string(i) +
+                      " : ManagedObject\n  ilp address string(45)\n  ilp ports long = 24\nend\n";
         ZELRV_Kernel *kernel = nullptr;
         ZELRV_Repository *repo = nullptr;
         char error[256];

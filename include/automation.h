@@ -97,22 +97,22 @@ AUTOMATION_API uint32_t SysStringByteLen(BSTR text);
 /* ---- Arrays ------------------------------------------------------------------- */
 
 typedef struct SAFEARRAYBOUND {
-    uint32_t cElements;  /* number of elements            */
-    int32_t lLbound;     /* index of the first element    */
+    uint32_t cElements; /* number of elements            */
+    int32_t lLbound;    /* index of the first element    */
 } SAFEARRAYBOUND;
 
 typedef struct SAFEARRAY {
-    uint16_t cDims;       /* number of dimensions                          */
-    uint16_t fFeatures;   /* FADF_* flags                                  */
-    uint32_t cbElements;  /* size of one element in bytes                  */
-    uint32_t cLocks;      /* accesses in progress                          */
-    void *pvData;         /* the elements (NULL before SafeArrayAllocData) */
-    SAFEARRAYBOUND rgsabound[1];  /* cDims bounds                           */
+    uint16_t cDims;              /* number of dimensions                          */
+    uint16_t fFeatures;          /* FADF_* flags                                  */
+    uint32_t cbElements;         /* size of one element in bytes                  */
+    uint32_t cLocks;             /* accesses in progress                          */
+    void *pvData;                /* the elements (NULL before SafeArrayAllocData) */
+    SAFEARRAYBOUND rgsabound[1]; /* cDims bounds                           */
 } SAFEARRAY;
 
 /* Features. */
-#define FADF_RECORD ((uint16_t)0x0020)  /* records of BSTR fields, owned by the array */
-#define FADF_BSTR   ((uint16_t)0x0100)  /* BSTR elements, owned by the array           */
+#define FADF_RECORD ((uint16_t)0x0020) /* records of BSTR fields, owned by the array */
+#define FADF_BSTR   ((uint16_t)0x0100) /* BSTR elements, owned by the array           */
 
 /* Returns a new array of element type `vt` (only VT_BSTR) with `dims`
  * dimensions (1 or more) described by bounds[0 .. dims-1], its data

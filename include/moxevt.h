@@ -49,7 +49,7 @@ extern "C" {
 #define MOXEVT_PATH_MAX 260
 
 /* Routes accepted by EmEvt_wto. */
-#define MOXEVT_ROUTE_CONSOLE 0   /* the operator's event console */
+#define MOXEVT_ROUTE_CONSOLE 0 /* the operator's event console */
 
 /* Severity characters. */
 #define MOXEVT_SEV_ERROR   'E'
@@ -65,13 +65,13 @@ extern "C" {
  * The record and its texts are only read, and only during the call.
  */
 typedef struct EmEvt_Record {
-    char        reserved0[44];
-    char        severity;        /* MOXEVT_SEV_*, 0 for none */
-    char        reserved1[3];
-    const char *message;         /* NUL-terminated text, or NULL */
-    char        reserved2[12];
-    const char *module;          /* NUL-terminated module name, or NULL */
-    char        reserved3[44];
+    char reserved0[44];
+    char severity; /* MOXEVT_SEV_*, 0 for none */
+    char reserved1[3];
+    const char *message; /* NUL-terminated text, or NULL */
+    char reserved2[12];
+    const char *module; /* NUL-terminated module name, or NULL */
+    char reserved3[44];
 } EmEvt_Record;
 
 /*

@@ -103,8 +103,8 @@ ZELEX_API int32_t VBZELEx_GetObjectNameByUuid(intptr_t repository, const char *u
 /* Stores in *uuid_text the 36-character lower-case UUID of the object
  * `object_name` of `class_name`.  Returns 0; 18 when the string cannot be
  * made; or ZELEx_GetUuidByClassAndName's code (8: no such object). */
-ZELEX_API int32_t VBZELEx_GetUuidByClassAndName(intptr_t repository, const char *class_name,
-                                                const char *object_name, BSTR *uuid_text);
+ZELEX_API int32_t VBZELEx_GetUuidByClassAndName(intptr_t repository, const char *class_name, const char *object_name,
+                                                BSTR *uuid_text);
 
 /* Reads every property of the object `object_name` of `class_name` but
  * "uuid" and "name" into the name/value array *properties (a new array,
@@ -140,8 +140,7 @@ ZELEX_API int32_t VBZELEx_EnumClasses(intptr_t repository, SAFEARRAY **result);
  * NULL variable: no instance-level defaults), as ZELEx_CreateClass.
  * Returns 44 for an array that cannot be read or a pair with an empty name
  * or value (nothing is created), 18, or ZELEx_CreateClass's code. */
-ZELEX_API int32_t VBZELEx_CreateClass(intptr_t repository, const char *class_name, SAFEARRAY **clps,
-                                      SAFEARRAY **ilps);
+ZELEX_API int32_t VBZELEx_CreateClass(intptr_t repository, const char *class_name, SAFEARRAY **clps, SAFEARRAY **ilps);
 
 /* Stores in *value the value of the property `property_name` of the
  * object `object_name` of `class_name` as text (at most 255 characters).

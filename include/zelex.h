@@ -34,72 +34,72 @@ extern "C" {
 #endif
 
 /* ---- Return codes (texts: ZELEx_PrintError) -------------------------------- */
-#define ZELEX_RC_OK                   0
-#define ZELEX_RC_UNKNOWN              3
-#define ZELEX_RC_NOT_IMPLEMENTED      4
-#define ZELEX_RC_INVALID_KERNEL       5
-#define ZELEX_RC_INVALID_MAP_FILE     6
-#define ZELEX_RC_INVALID_REPOSITORY   7
-#define ZELEX_RC_INVALID_OBJECT       8
-#define ZELEX_RC_INVALID_PARENT       9
-#define ZELEX_RC_INVALID_CLASS        10
-#define ZELEX_RC_INVALID_POINTER      11
-#define ZELEX_RC_SELECT_IN_PROGRESS   12
-#define ZELEX_RC_NO_SELECT            13
-#define ZELEX_RC_MORE_DATA            14
-#define ZELEX_RC_END_OF_DATA          15
-#define ZELEX_RC_NO_MATCH             16
-#define ZELEX_RC_MAX_SUBSCRIPTIONS    17
-#define ZELEX_RC_NO_MEMORY            18
-#define ZELEX_RC_INVALID_WINDOW       19
-#define ZELEX_RC_KERNEL_NOT_READY     20
-#define ZELEX_RC_NO_POPUP_MENU        21
-#define ZELEX_RC_PROCESS_NOT_STARTED  22
-#define ZELEX_RC_INVALID_MENU_ID      23
-#define ZELEX_RC_INVALID_OPERATOR     24
+#define ZELEX_RC_OK                         0
+#define ZELEX_RC_UNKNOWN                    3
+#define ZELEX_RC_NOT_IMPLEMENTED            4
+#define ZELEX_RC_INVALID_KERNEL             5
+#define ZELEX_RC_INVALID_MAP_FILE           6
+#define ZELEX_RC_INVALID_REPOSITORY         7
+#define ZELEX_RC_INVALID_OBJECT             8
+#define ZELEX_RC_INVALID_PARENT             9
+#define ZELEX_RC_INVALID_CLASS              10
+#define ZELEX_RC_INVALID_POINTER            11
+#define ZELEX_RC_SELECT_IN_PROGRESS         12
+#define ZELEX_RC_NO_SELECT                  13
+#define ZELEX_RC_MORE_DATA                  14
+#define ZELEX_RC_END_OF_DATA                15
+#define ZELEX_RC_NO_MATCH                   16
+#define ZELEX_RC_MAX_SUBSCRIPTIONS          17
+#define ZELEX_RC_NO_MEMORY                  18
+#define ZELEX_RC_INVALID_WINDOW             19
+#define ZELEX_RC_KERNEL_NOT_READY           20
+#define ZELEX_RC_NO_POPUP_MENU              21
+#define ZELEX_RC_PROCESS_NOT_STARTED        22
+#define ZELEX_RC_INVALID_MENU_ID            23
+#define ZELEX_RC_INVALID_OPERATOR           24
 #define ZELEX_RC_INVALID_REPOSITORY_CONTEXT 25
-#define ZELEX_RC_BUFFER_TOO_SMALL     26
-#define ZELEX_RC_TOO_MANY_CONNECTIONS 27
-#define ZELEX_RC_LOGIN_FAILED         28
-#define ZELEX_RC_DATABASE             29   /* retried by every repository operation */
-#define ZELEX_RC_TRUNCATED            30
-#define ZELEX_RC_MISSING_CLASSNAME    31
-#define ZELEX_RC_CLASS_VIRTUAL        32
-#define ZELEX_RC_DATATYPE_INVALID     33
-#define ZELEX_RC_DATATYPE_MISMATCH    34
-#define ZELEX_RC_REQUIRED_MISSING     35
-#define ZELEX_RC_TEMPORARY_FILE       36
-#define ZELEX_RC_CLP_MISSING          37
-#define ZELEX_RC_SUPERCLASS_MISSING   38
-#define ZELEX_RC_NO_ILP               39
-#define ZELEX_RC_INVALID_PROPERTY     40
-#define ZELEX_RC_TOO_LONG             41
-#define ZELEX_RC_CLASS_EXISTS         42
-#define ZELEX_RC_INVALID_PROP_NAME    43
-#define ZELEX_RC_OPERATION_FAILED     44
-#define ZELEX_RC_SYSTEM_CLASS         45
-#define ZELEX_RC_HAS_SUBCLASS         46
-#define ZELEX_RC_HAS_INSTANCE         47
-#define ZELEX_RC_PROPERTY_EXISTS      48
-#define ZELEX_RC_LIBRARY_NOT_LOADED   49
-#define ZELEX_RC_MENU_FORMAT          50
-#define ZELEX_RC_MENU_PARAMS_TOO_LONG 51
-#define ZELEX_RC_REGISTRY_KEY         52
-#define ZELEX_RC_MENU_PARAM_NOT_FOUND 53
-#define ZELEX_RC_SYSTEM_ERROR         54
-#define ZELEX_RC_INVALID_VALUE        55
-#define ZELEX_RC_VERSION              56
-#define ZELEX_RC_INVALID_NOTIFICATION 57
-#define ZELEX_RC_CREATE_PROCESS       58
-#define ZELEX_RC_INVALID_NOTIFY_HANDLE 59
-#define ZELEX_RC_NOTIFICATION_ENABLED 60
-#define ZELEX_RC_CONNECTION_BUSY      61
-#define ZELEX_RC_READONLY             62
-#define ZELEX_RC_CLASS_PROTECTED      63
-#define ZELEX_RC_CANNOT_BE_REQUIRED   64
-#define ZELEX_RC_NAME_NOT_UNIQUE      65
-#define ZELEX_RC_REQUIRE_VALUE        66
-#define ZELEX_RC_INVALID_LENGTH       67
+#define ZELEX_RC_BUFFER_TOO_SMALL           26
+#define ZELEX_RC_TOO_MANY_CONNECTIONS       27
+#define ZELEX_RC_LOGIN_FAILED               28
+#define ZELEX_RC_DATABASE                   29 /* retried by every repository operation */
+#define ZELEX_RC_TRUNCATED                  30
+#define ZELEX_RC_MISSING_CLASSNAME          31
+#define ZELEX_RC_CLASS_VIRTUAL              32
+#define ZELEX_RC_DATATYPE_INVALID           33
+#define ZELEX_RC_DATATYPE_MISMATCH          34
+#define ZELEX_RC_REQUIRED_MISSING           35
+#define ZELEX_RC_TEMPORARY_FILE             36
+#define ZELEX_RC_CLP_MISSING                37
+#define ZELEX_RC_SUPERCLASS_MISSING         38
+#define ZELEX_RC_NO_ILP                     39
+#define ZELEX_RC_INVALID_PROPERTY           40
+#define ZELEX_RC_TOO_LONG                   41
+#define ZELEX_RC_CLASS_EXISTS               42
+#define ZELEX_RC_INVALID_PROP_NAME          43
+#define ZELEX_RC_OPERATION_FAILED           44
+#define ZELEX_RC_SYSTEM_CLASS               45
+#define ZELEX_RC_HAS_SUBCLASS               46
+#define ZELEX_RC_HAS_INSTANCE               47
+#define ZELEX_RC_PROPERTY_EXISTS            48
+#define ZELEX_RC_LIBRARY_NOT_LOADED         49
+#define ZELEX_RC_MENU_FORMAT                50
+#define ZELEX_RC_MENU_PARAMS_TOO_LONG       51
+#define ZELEX_RC_REGISTRY_KEY               52
+#define ZELEX_RC_MENU_PARAM_NOT_FOUND       53
+#define ZELEX_RC_SYSTEM_ERROR               54
+#define ZELEX_RC_INVALID_VALUE              55
+#define ZELEX_RC_VERSION                    56
+#define ZELEX_RC_INVALID_NOTIFICATION       57
+#define ZELEX_RC_CREATE_PROCESS             58
+#define ZELEX_RC_INVALID_NOTIFY_HANDLE      59
+#define ZELEX_RC_NOTIFICATION_ENABLED       60
+#define ZELEX_RC_CONNECTION_BUSY            61
+#define ZELEX_RC_READONLY                   62
+#define ZELEX_RC_CLASS_PROTECTED            63
+#define ZELEX_RC_CANNOT_BE_REQUIRED         64
+#define ZELEX_RC_NAME_NOT_UNIQUE            65
+#define ZELEX_RC_REQUIRE_VALUE              66
+#define ZELEX_RC_INVALID_LENGTH             67
 
 /* A UUID in the platform's binary layout (16 bytes, passed by value). */
 typedef struct ZELEx_UUID {
@@ -107,8 +107,8 @@ typedef struct ZELEx_UUID {
 } ZELEx_UUID;
 
 /* One node of a property list: a name/value pair held as text. */
-#define ZELEX_PROPERTY_NAME_SIZE  128   /* name: at most 127 characters  */
-#define ZELEX_PROPERTY_VALUE_SIZE 256   /* value: at most 255 characters */
+#define ZELEX_PROPERTY_NAME_SIZE  128 /* name: at most 127 characters  */
+#define ZELEX_PROPERTY_VALUE_SIZE 256 /* value: at most 255 characters */
 typedef struct PropertyStruct {
     char name[ZELEX_PROPERTY_NAME_SIZE];
     char value[ZELEX_PROPERTY_VALUE_SIZE];
@@ -123,9 +123,8 @@ typedef struct PropertyStruct {
  * *kernel and returns 0; the caller ends the session with ZELEx_ShutDown.
  * On failure returns the kernel-start or connect code; after a failed
  * connect the kernel has been stopped again, so nothing is left running. */
-ZELEX_API int32_t ZELEx_StartUp(const char *repository_name, const char *client_name,
-                                ZELRV_Repository **repository, ZELRV_Kernel **kernel,
-                                const char *login1, const char *login2);
+ZELEX_API int32_t ZELEx_StartUp(const char *repository_name, const char *client_name, ZELRV_Repository **repository,
+                                ZELRV_Kernel **kernel, const char *login1, const char *login2);
 
 /* Disconnects `repository` and stops `kernel` (each only when not NULL; both
  * steps are always tried).  Returns the greater of the two codes (0 when
@@ -213,8 +212,8 @@ ZELEX_API int32_t ZELEx_CountPropertyStruct(PropertyStruct *list);
  * the value's data length; it places the terminator of binary (16) values.
  * Returns 0; 26 when max_length < 1 (nothing written); 33 for an unknown
  * type; 11 for a NULL pointer; or the client library's code of the read. */
-ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t type, int32_t length,
-                                        char *buffer, int32_t max_length);
+ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t type, int32_t length, char *buffer,
+                                        int32_t max_length);
 
 /* Parses `text` as a value of data type `type` into *value, where
  * `defined_length` is the property's length in the repository.  Strings
@@ -250,8 +249,8 @@ ZELEX_API int32_t ZELEx_StringToZELData(const char *text, ZELData *value, int32_
  * its marker when the definition was looked for, untouched when the class
  * could not be read.
  */
-ZELEX_API int32_t ZELEx_GetILPDataType(ZELRV_Repository *repository, const char *class_name,
-                                       const char *property_name, InstancePropertyRecord *record);
+ZELEX_API int32_t ZELEx_GetILPDataType(ZELRV_Repository *repository, const char *class_name, const char *property_name,
+                                       InstancePropertyRecord *record);
 
 /*
  * Finds the object named `object_name` of `class_name` (that class only) and
@@ -278,8 +277,7 @@ ZELEX_API int ZELEx_IfObjectExist(ZELRV_Repository *repository, const char *obje
 
 /* As ZELEx_IfObjectExist, but returns the lookup's code: 0 when the object
  * exists, 8 when the name is missing or not unique, or the failure code. */
-ZELEX_API int32_t ZELEx_IfObjectExists(ZELRV_Repository *repository, const char *object_name,
-                                       const char *class_name);
+ZELEX_API int32_t ZELEx_IfObjectExists(ZELRV_Repository *repository, const char *object_name, const char *class_name);
 
 /* Returns 1 when exactly one object of `class_name` has the UUID `uuid`,
  * else 0. */
@@ -321,8 +319,7 @@ ZELEX_API int32_t ZELEx_EnumObjects(ZELRV_Repository *repository, const char *cl
  * list holds at most ZELRV_NAME_BUFFER_SIZE bytes a name.  Returns 0 (also
  * for a class without ILPs) or the repository's code.
  */
-ZELEX_API int32_t ZELEx_ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list,
-                                   int32_t *count);
+ZELEX_API int32_t ZELEx_ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count);
 
 /*
  * Writes the property names of the objects of `class_name`, as a select of
@@ -331,8 +328,8 @@ ZELEX_API int32_t ZELEx_ReturnILPs(ZELRV_Repository *repository, const char *cla
  * most ZELRV_NAME_BUFFER_SIZE bytes a name.  Returns 0 or the repository's
  * code.
  */
-ZELEX_API int32_t ZELEx_ReturnProperties(ZELRV_Repository *repository, const char *object_name,
-                                         const char *class_name, char *list, int32_t *count);
+ZELEX_API int32_t ZELEx_ReturnProperties(ZELRV_Repository *repository, const char *object_name, const char *class_name,
+                                         char *list, int32_t *count);
 
 /* Not implemented: always returns -1 and touches none of its arguments.
  * Instance-level properties are made with their class. */
@@ -345,8 +342,8 @@ ZELEX_API int32_t ZELEx_CreateILP(ZELRV_InstancePropertyList **ilp_list, ZELRV_R
  * 0, 33 for text a UUID property cannot take, or the repository's code
  * (nothing is changed when the definition cannot be read).
  */
-ZELEX_API int32_t ZELEx_UpdateILPValue(ZELRV_Repository *repository, const char *class_name,
-                                       const char *property_name, const char *value);
+ZELEX_API int32_t ZELEx_UpdateILPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
+                                       const char *value);
 
 /*
  * Writes the value of the property `property_name` of the object
@@ -355,15 +352,13 @@ ZELEX_API int32_t ZELEx_UpdateILPValue(ZELRV_Repository *repository, const char 
  * 0; 67 when length is below 1; the code of the name lookup (8 unknown
  * object); or the repository's code.
  */
-ZELEX_API int32_t ZELEx_GetILPValue(ZELRV_Repository *repository, const char *class_name,
-                                    const char *object_name, const char *property_name, char *value,
-                                    int32_t length);
+ZELEX_API int32_t ZELEx_GetILPValue(ZELRV_Repository *repository, const char *class_name, const char *object_name,
+                                    const char *property_name, char *value, int32_t length);
 
 /* As ZELEx_GetILPValue for the object of `class_name` whose UUID is *uuid;
  * 15 when no object has it. */
-ZELEX_API int32_t ZELEx_GetILPValueByUuid(ZELRV_Repository *repository, const char *class_name,
-                                          const ZELEx_UUID *uuid, const char *property_name, char *value,
-                                          int32_t length);
+ZELEX_API int32_t ZELEx_GetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, const ZELEx_UUID *uuid,
+                                          const char *property_name, char *value, int32_t length);
 
 /*
  * Sets the property `property_name` of the object `object_name` of
@@ -375,8 +370,8 @@ ZELEX_API int32_t ZELEx_GetILPValueByUuid(ZELRV_Repository *repository, const ch
  * 0; 16 when no object has that name; 33 for an unparsable UUID or a type
  * without text form; or the repository's code.
  */
-ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *class_name,
-                                    const char *object_name, const char *property_name, const char *value);
+ZELEX_API int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *class_name, const char *object_name,
+                                    const char *property_name, const char *value);
 
 /* As ZELEx_SetILPValue for the object of `class_name` whose UUID is `uuid`. */
 ZELEX_API int32_t ZELEx_SetILPValueByUuid(ZELRV_Repository *repository, const char *class_name, ZELEx_UUID uuid,
@@ -412,8 +407,7 @@ ZELEX_API int32_t ZELEx_DeleteObject(ZELRV_Repository *repository, const char *o
 
 /* Deletes the objects of `class_name` whose UUID is `uuid`.  Returns 0, also
  * when there was none, or the repository's code. */
-ZELEX_API int32_t ZELEx_DeleteObjectByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid,
-                                           const char *class_name);
+ZELEX_API int32_t ZELEx_DeleteObjectByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name);
 
 /*
  * With `recursive` 0, ZELEx_DeleteObject.  Otherwise deletes the object and
@@ -427,8 +421,8 @@ ZELEX_API int32_t ZELEx_DeleteObjectByUuid(ZELRV_Repository *repository, ZELEx_U
  * finishes the job.  Inclusions are not deleted.  Uses the process-wide
  * inclusion store (one thread at a time).
  */
-ZELEX_API int32_t ZELEx_DeleteObjectEx(ZELRV_Repository *repository, const char *object_name,
-                                       const char *class_name, int recursive);
+ZELEX_API int32_t ZELEx_DeleteObjectEx(ZELRV_Repository *repository, const char *object_name, const char *class_name,
+                                       int recursive);
 
 /* ==== Objects: status and severity ========================================== */
 
@@ -480,8 +474,8 @@ ZELEX_API int32_t ZELEx_CreateInclusionEx(ZELRV_Repository *repository, const ch
                                           const char *child_class, ZELEx_UUID *inclusion_uuid);
 
 /* ZELEx_CreateInclusionEx with the class "Inclusion" and no UUID result. */
-ZELEX_API int32_t ZELEx_CreateInclusion(ZELRV_Repository *repository, const char *parent_name,
-                                        const char *child_name, const char *parent_class, const char *child_class);
+ZELEX_API int32_t ZELEx_CreateInclusion(ZELRV_Repository *repository, const char *parent_name, const char *child_name,
+                                        const char *parent_class, const char *child_class);
 
 /*
  * Deletes the inclusions of class `inclusion_class` (NULL: "Inclusion")
@@ -505,13 +499,12 @@ ZELEX_API int32_t ZELEx_DeleteInclusion(ZELRV_Repository *repository, ZELEx_UUID
  * property read: any result but 0 and 1 is a return code.
  */
 ZELEX_API int32_t ZELEx_IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_class,
-                                           const char *parent_name, const char *child_name,
-                                           const char *parent_class, const char *child_class,
-                                           ZELEx_UUID *inclusion_uuid);
+                                           const char *parent_name, const char *child_name, const char *parent_class,
+                                           const char *child_class, ZELEx_UUID *inclusion_uuid);
 
 /* ZELEx_IfInclusionExistEx with the class "Inclusion" and no UUID result. */
-ZELEX_API int32_t ZELEx_IfInclusionExist(ZELRV_Repository *repository, const char *parent_name,
-                                         const char *child_name, const char *parent_class, const char *child_class);
+ZELEX_API int32_t ZELEx_IfInclusionExist(ZELRV_Repository *repository, const char *parent_name, const char *child_name,
+                                         const char *parent_class, const char *child_class);
 
 /*
  * The objects that the object `uuid` includes (its children), in two calls.
@@ -604,8 +597,7 @@ ZELEX_API int32_t ZELEx_MaEnumChildInclusions(ZELRV_Repository *repository, ZELE
 /* As ZELEx_MaEnumChildInclusions for the parents of the object whose UUID
  * is `child` (the objects that contain it). */
 ZELEX_API int32_t ZELEx_MaEnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID child, const char *class_name,
-                                               PropertyStruct *criteria, int32_t *count, char **names,
-                                               char **classes);
+                                               PropertyStruct *criteria, int32_t *count, char **names, char **classes);
 
 /* ==== Classes: the class catalogue ======================================== */
 
@@ -658,23 +650,22 @@ ZELEX_API int32_t ZELEx_CreateClass(ZELRV_Repository *repository, const char *cl
  * NULL: only counts; 32 bytes a name suffice) and their number into *count
  * (0 after a failed select).  Retries an SQL error.  Returns 0 or the
  * repository's code. */
-ZELEX_API int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list,
-                                   int32_t *count);
+ZELEX_API int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count);
 
 /* Writes the class's value of the CLP `property_name` as text into `value`,
  * converted by the CLP's declared type (ZELEx_ZELDataToString): at most
  * `length` characters and a terminator, so `value` holds length + 1 bytes.
  * Returns 67 for a length below 1 (no repository call), 11 for a null
  * `value`, 16 for an unknown CLP, or the conversion's code. */
-ZELEX_API int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name,
-                                    const char *property_name, char *value, int32_t length);
+ZELEX_API int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
+                                    char *value, int32_t length);
 
 /* Sets the class's value of the CLP `property_name` from the text `value`,
  * converted by the CLP's declared type (ZELEx_StringToZELData; a text the
  * type cannot take fails there, before anything is stored).  Retries an
  * SQL error.  Returns 0, 11 for a null `value`, or the failing step's code. */
-ZELEX_API int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *class_name,
-                                    const char *property_name, const char *value);
+ZELEX_API int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
+                                    const char *value);
 
 /* Builds the CLP value list of the class `class_name` about to be created:
  * one entry for each node of `properties` that the superclass defines, with
@@ -688,9 +679,8 @@ ZELEX_API int32_t ZELEx_SetCLPValue(ZELRV_Repository *repository, const char *cl
  * succeeds.  Returns 38 for a null `properties` (and says so on stdout),
  * 41 for a superclass name over 31 characters or names beyond 999
  * characters, 11 for a null `list` or `super_class_name`. */
-ZELEX_API int32_t ZELEx_CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository,
-                                  const char *class_name, char *super_class_name, const PropertyStruct *properties,
-                                  int32_t count);
+ZELEX_API int32_t ZELEx_CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, const char *class_name,
+                                  char *super_class_name, const PropertyStruct *properties, int32_t count);
 
 #ifdef __cplusplus
 }

@@ -28,6 +28,6 @@ inline constexpr const char kModuleName[] = "tavik.dll";
 // Size of the buffer the error reports of an action are formatted in.
 inline constexpr int kMessageSize = 256;
 
-} // namespace tavik
+}  // namespace tavik
 
 #endif

@@ -34,7 +34,7 @@ namespace {
 // objects live in static storage: at exit() the C++ destructors of a loaded
 // library may run before its unload function does.
 PerlInterpreter *g_interp = nullptr;
-locale_t g_interp_locale = nullptr;   // the locale object Perl made for it
+locale_t g_interp_locale = nullptr;  // the locale object Perl made for it
 int g_available = 0;
 
 // What must live as long as the interpreters: Perl keeps the argument
@@ -48,7 +48,7 @@ struct Held {
     std::string script;
     Kept kept;
 };
-Held *g_held = nullptr;   // owned; made by the first InitPerlEnvironment
+Held *g_held = nullptr;  // owned; made by the first InitPerlEnvironment
 
 // The process that loaded the plug-in.  A Perl exit in any other process
 // (a child forked by a script, or by the engine) ends that process.
@@ -62,10 +62,8 @@ char *g_argv[3] = {};
 // unload them) and refer to libperl, so libperl stays for the process.
 void *g_libperl = nullptr;
 
-Held &held()
-{
-    if (!g_held)
-        g_held = std::make_unique<Held>().release();
+Held &held() {
+    if (!g_held) g_held = std::make_unique<Held>().release();
     return *g_held;
 }
 
@@ -73,22 +71,17 @@ Held &held()
 // keeps the pointer, so it must be a constant string.
 constexpr const char kSourceFile[] = "tavik.cpp";
 
-void InitExtensions(pTHX)
-{
-    newXS("DynaLoader::boot_DynaLoader", boot_DynaLoader, kSourceFile);
-}
+void InitExtensions(pTHX) { newXS("DynaLoader::boot_DynaLoader", boot_DynaLoader, kSourceFile); }
 
 // Copies "TAVIK_ERROR: <text>\n" into out (kMessageSize bytes), cutting text
 // (at a character boundary) so that the whole line fits.
-void FormatDied(char (&out)[kMessageSize], const char *text, std::size_t len)
-{
+void FormatDied(char (&out)[kMessageSize], const char *text, std::size_t len) {
     static constexpr char kPrefix[] = "TAVIK_ERROR: ";
     constexpr std::size_t prefix_len = sizeof kPrefix - 1;
-    constexpr std::size_t room = kMessageSize - prefix_len - 2;   // "\n" and NUL
+    constexpr std::size_t room = kMessageSize - prefix_len - 2;  // "\n" and NUL
     if (len > room) {
         len = room;
-        while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80)
-            --len;
+        while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) --len;
     }
     std::memcpy(out, kPrefix, prefix_len);
     std::memcpy(out + prefix_len, text, len);
@@ -99,54 +92,43 @@ void FormatDied(char (&out)[kMessageSize], const char *text, std::size_t len)
 // Perl's numeric value of a result, held to the range of the 32-bit result:
 // integers and floats beyond it, infinities too, give its nearest end, and
 // floats within it are cut toward zero.  A NaN gives 0 and sets nan.
-int ClampResult(pTHX_ SV *sv, bool &nan)
-{
+int ClampResult(pTHX_ SV *sv, bool &nan) {
     nan = false;
-    if (SvIOK(sv)) {   // an exact integer value
-        if (SvIsUV(sv))
-            return SvUVX(sv) > static_cast<UV>(INT_MAX) ? INT_MAX : static_cast<int>(SvUVX(sv));
+    if (SvIOK(sv)) {  // an exact integer value
+        if (SvIsUV(sv)) return SvUVX(sv) > static_cast<UV>(INT_MAX) ? INT_MAX : static_cast<int>(SvUVX(sv));
         const IV value = SvIVX(sv);
-        if (value > INT_MAX)
-            return INT_MAX;
-        if (value < INT_MIN)
-            return INT_MIN;
+        if (value > INT_MAX) return INT_MAX;
+        if (value < INT_MIN) return INT_MIN;
         return static_cast<int>(value);
     }
-    const NV value = SvNV(sv);   // text, floats, magic: Perl's numeric reading
+    const NV value = SvNV(sv);  // text, floats, magic: Perl's numeric reading
     if (std::isnan(value)) {
         nan = true;
         return 0;
     }
-    if (value >= 2147483648.0)
-        return INT_MAX;
-    if (value <= -2147483649.0)
-        return INT_MIN;
+    if (value >= 2147483648.0) return INT_MAX;
+    if (value <= -2147483649.0) return INT_MIN;
     return static_cast<int>(value);
 }
 
 // The call itself, between ENTER/SAVETMPS and FREETMPS/LEAVE.
-int CallBody(pTHX_ const char *name, const char *arg)
-{
+int CallBody(pTHX_ const char *name, const char *arg) {
     dSP;
     ENTER;
     SAVETMPS;
     PUSHMARK(SP);
-    if (arg)
-        XPUSHs(sv_2mortal(newSVpv(arg, 0)));
+    if (arg) XPUSHs(sv_2mortal(newSVpv(arg, 0)));
     PUTBACK;
 
     if constexpr (!kCompat) {
-        if (Level() > 1)
-            LogWrite("\t\tStack ready ... calling perl sub\n");
+        if (Level() > 1) LogWrite("\t\tStack ready ... calling perl sub\n");
     }
     const int count = static_cast<int>(call_pv(name, G_SCALAR | G_EVAL));
     if constexpr (!kCompat) {
-        if (Level() > 1)
-            LogWrite("\t\tReturned from perl sub\n");
+        if (Level() > 1) LogWrite("\t\tReturned from perl sub\n");
     }
     SPAGAIN;
-    if (Level() > 0)
-        LogWrite("\t\t Returned: %d values\n", count);
+    if (Level() > 0) LogWrite("\t\t Returned: %d values\n", count);
 
     int result;
     if (SvTRUE(ERRSV)) {
@@ -167,13 +149,11 @@ int CallBody(pTHX_ const char *name, const char *arg)
         result = ClampResult(aTHX_ POPs, nan);
         if (nan) {
             LogWrite("\t\tPerl sub %s returned NaN, taken as 0\n", name);
-            if constexpr (kCompat)
-                LogFlush();
+            if constexpr (kCompat) LogFlush();
         }
         if (Level() > 0) {
             LogWrite("\t\t Result: %d\n", result);
-            if constexpr (kCompat)
-                LogFlush();
+            if constexpr (kCompat) LogFlush();
         }
     }
 
@@ -194,8 +174,7 @@ using Step = void (*)(pTHX_ void *data);
 // comes back here too and is handled the same way.  Returns true when the
 // step ran to its end.  Nothing with a destructor may live in this frame or
 // in the step's.
-bool RunTrapped(pTHX_ Step step, void *data, int &status)
-{
+bool RunTrapped(pTHX_ Step step, void *data, int &status) {
     const I32 old_scope = PL_scopestack_ix;
     const SSize_t old_sp = PL_stack_sp - PL_stack_base;
     const SSize_t old_mark = PL_markstack_ptr - PL_markstack;
@@ -210,8 +189,7 @@ bool RunTrapped(pTHX_ Step step, void *data, int &status)
         return true;
     }
     exit_status = static_cast<int>(STATUS_EXIT);
-    while (PL_scopestack_ix > old_scope)
-        LEAVE;
+    while (PL_scopestack_ix > old_scope) LEAVE;
     FREETMPS;
     PL_stack_sp = PL_stack_base + old_sp;
     PL_markstack_ptr = PL_markstack + old_mark;
@@ -227,8 +205,7 @@ struct Call {
     int result;
 };
 
-void CallStep(pTHX_ void *data)
-{
+void CallStep(pTHX_ void *data) {
     Call &call = *static_cast<Call *>(data);
     call.result = CallBody(aTHX_ call.name, call.arg);
 }
@@ -240,14 +217,11 @@ bool InForkedChild() { return getpid() != g_owner_pid; }
 // Calls the subroutine with exits trapped: an exit is reported and the
 // action fails, the interpreter stays usable.  In a process other than the
 // plug-in's (a script forked), the exit really ends that process.
-int CallTrapped(pTHX_ const char *name, const char *arg)
-{
+int CallTrapped(pTHX_ const char *name, const char *arg) {
     Call call{name, arg, -1};
     int status = 0;
-    if (RunTrapped(aTHX_ CallStep, &call, status))
-        return call.result;
-    if (InForkedChild())
-        EndForkedChild(status);
+    if (RunTrapped(aTHX_ CallStep, &call, status)) return call.result;
+    if (InForkedChild()) EndForkedChild(status);
 
     char message[kMessageSize];
     std::snprintf(message, sizeof message, "TAVIK_ERROR: Perl sub %s called exit(%d)\n", name, status);
@@ -277,10 +251,8 @@ MGVTBL g_destroy_called_vtbl = {};
 // The destroy hook while destruction's Perl code runs: each object's
 // DESTROY is called at most once, so one that ended in an exit (with the
 // DESTROYs that called it) is released without a second call.
-bool DestroyOnce(pTHX_ SV *sv)
-{
-    if (mg_findext(sv, PERL_MAGIC_ext, &g_destroy_called_vtbl))
-        return false;
+bool DestroyOnce(pTHX_ SV *sv) {
+    if (mg_findext(sv, PERL_MAGIC_ext, &g_destroy_called_vtbl)) return false;
     sv_magicext(sv, nullptr, PERL_MAGIC_ext, &g_destroy_called_vtbl, nullptr, 0);
     return true;
 }
@@ -288,31 +260,28 @@ bool DestroyOnce(pTHX_ SV *sv)
 // The destroy hook once destruction's Perl code is done: no more DESTROYs.
 bool NoDestroy(pTHX_ SV *) { return false; }
 
-void EndBlocksStep(pTHX_ void *)
-{
+void EndBlocksStep(pTHX_ void *) {
     if (PL_endav && !PL_minus_c) {
         PERL_SET_PHASE(PERL_PHASE_END);
         call_list(PL_scopestack_ix, PL_endav);
     }
 }
 
-void ObjectsStep(pTHX_ void *)
-{
+void ObjectsStep(pTHX_ void *) {
     PERL_SET_PHASE(PERL_PHASE_DESTRUCT);
     Perl_sv_clean_objs(aTHX);
 }
 
 // How one destruction went: the exits trapped and the last one's status.
 struct Teardown {
-    bool report;   // false in a forked process: nothing goes to the plug-in's log or console
+    bool report;  // false in a forked process: nothing goes to the plug-in's log or console
     int exits = 0;
     int status = 0;
 };
 
 // Runs step until it gets to its end, each exit trapped and reported with
 // what (the kind of Perl code that called it).
-void RunUntilDone(pTHX_ Step step, const char *what, Teardown &teardown)
-{
+void RunUntilDone(pTHX_ Step step, const char *what, Teardown &teardown) {
     int status = 0;
     while (!RunTrapped(aTHX_ step, nullptr, status)) {
         ++teardown.exits;
@@ -323,8 +292,7 @@ void RunUntilDone(pTHX_ Step step, const char *what, Teardown &teardown)
             ReportError(message);
         }
         if (teardown.exits >= kMaxDestructionExits) {
-            if (PL_endav)
-                av_clear(PL_endav);
+            if (PL_endav) av_clear(PL_endav);
             PL_destroyhook = NoDestroy;
         }
     }
@@ -334,8 +302,7 @@ void RunUntilDone(pTHX_ Step step, const char *what, Teardown &teardown)
 // an exit still come (a Perl I/O layer), it must not end the engine.  Returns
 // false when perl_destruct was cut short; the interpreter cannot be freed
 // then.
-bool DestructTrapped(pTHX_ int &status)
-{
+bool DestructTrapped(pTHX_ int &status) {
     int jumped;
     dJMPENV;
     JMPENV_PUSH(jumped);
@@ -349,19 +316,17 @@ bool DestructTrapped(pTHX_ int &status)
 
 // Destroys interp, its Perl code's exits trapped.
 // REQUIRES: a LocaleGuard around the call, unless the process is about to end.
-Teardown DestroyInterpreter(PerlInterpreter *interp, locale_t interp_locale, bool report)
-{
+Teardown DestroyInterpreter(PerlInterpreter *interp, locale_t interp_locale, bool report) {
     PerlInterpreter *my_perl = interp;
     PERL_SET_CONTEXT(my_perl);
     // The thread's locale object is freed as the interpreter's own.
     SwitchThreadLocale(interp_locale);
-    PL_perl_destruct_level = 1;   // full clean-up: more interpreters may follow
+    PL_perl_destruct_level = 1;  // full clean-up: more interpreters may follow
 
     Teardown teardown{report};
     const destroyable_proc_t old_hook = PL_destroyhook;
     PL_destroyhook = DestroyOnce;
-    if (PL_exit_flags & PERL_EXIT_DESTRUCT_END)
-        RunUntilDone(aTHX_ EndBlocksStep, "END block", teardown);
+    if (PL_exit_flags & PERL_EXIT_DESTRUCT_END) RunUntilDone(aTHX_ EndBlocksStep, "END block", teardown);
     RunUntilDone(aTHX_ ObjectsStep, "DESTROY", teardown);
     PL_destroyhook = NoDestroy;
 
@@ -387,12 +352,10 @@ Teardown DestroyInterpreter(PerlInterpreter *interp, locale_t interp_locale, boo
 // Destroys one of this plug-in's interpreters.  In a process other than
 // the plug-in's, an exit during destruction ends the process (once the
 // interpreter is destroyed) with the exit's status.
-void Destroy(PerlInterpreter *interp, locale_t interp_locale)
-{
+void Destroy(PerlInterpreter *interp, locale_t interp_locale) {
     const bool forked = InForkedChild();
     const Teardown teardown = DestroyInterpreter(interp, interp_locale, !forked);
-    if (forked && teardown.exits > 0)
-        _exit(teardown.status);
+    if (forked && teardown.exits > 0) _exit(teardown.status);
 }
 
 // A script forked and the child called exit: the child ends as a Perl
@@ -400,18 +363,16 @@ void Destroy(PerlInterpreter *interp, locale_t interp_locale)
 // output flushed), with the exit's status (or that of an exit during the
 // destruction).  It writes nothing to the plug-in's log or console, and it
 // does not return into the engine that it is a copy of.
-void EndForkedChild(int status)
-{
+void EndForkedChild(int status) {
     g_available = 0;
     PerlInterpreter *interp = std::exchange(g_interp, nullptr);
     const Teardown teardown = DestroyInterpreter(interp, std::exchange(g_interp_locale, nullptr), false);
     _exit(teardown.exits > 0 ? teardown.status : status);
 }
 
-} // namespace
+}  // namespace
 
-void PerlProcessInit()
-{
+void PerlProcessInit() {
     g_owner_pid = getpid();
 
     // The engine loads the plug-in with RTLD_LOCAL, so libperl's symbols
@@ -437,10 +398,9 @@ void PerlProcessInit()
     }
 }
 
-void InitPerlEnvironment()
-{
+void InitPerlEnvironment() {
     LocaleGuard keep_host_locale;
-    SwitchThreadLocale(LC_GLOBAL_LOCALE);   // Perl frees what it replaces
+    SwitchThreadLocale(LC_GLOBAL_LOCALE);  // Perl frees what it replaces
     Held &h = held();
 
     g_argv[0] = g_argv0;
@@ -487,20 +447,16 @@ void InitPerlEnvironment()
     LogFlush();
 }
 
-void TermPerlEnvironment()
-{
+void TermPerlEnvironment() {
     g_available = 0;
-    if (!g_interp)
-        return;
+    if (!g_interp) return;
     LocaleGuard keep_host_locale;
     Destroy(std::exchange(g_interp, nullptr), std::exchange(g_interp_locale, nullptr));
 }
 
-void KeepPerlEnvironment()
-{
+void KeepPerlEnvironment() {
     g_available = 0;
-    if (!g_interp)
-        return;
+    if (!g_interp) return;
     // At most one is kept: the one kept before is released now.
     Kept &kept = held().kept;
     if (kept.interp) {
@@ -510,8 +466,7 @@ void KeepPerlEnvironment()
     kept = {std::exchange(g_interp, nullptr), std::exchange(g_interp_locale, nullptr)};
 }
 
-void DestroyAllPerlEnvironments()
-{
+void DestroyAllPerlEnvironments() {
     TermPerlEnvironment();
     if (g_held) {
         if (g_held->kept.interp) {
@@ -528,20 +483,17 @@ bool PerlAvailable() { return g_available != 0; }
 
 void PerlClearAvailable() { g_available = 0; }
 
-void PerlBindContext()
-{
-    if (g_interp)
-        PERL_SET_CONTEXT(g_interp);
+void PerlBindContext() {
+    if (g_interp) PERL_SET_CONTEXT(g_interp);
 }
 
-int PerlCallSub(const char *name, const char *arg)
-{
+int PerlCallSub(const char *name, const char *arg) {
     PerlInterpreter *my_perl = g_interp;
     const locale_t host_locale = SwitchThreadLocale(g_interp_locale);
     const int result = CallTrapped(aTHX_ name, arg);
-    const locale_t now = SwitchThreadLocale(host_locale);   // a script may have set another
+    const locale_t now = SwitchThreadLocale(host_locale);  // a script may have set another
     g_interp_locale = now != LC_GLOBAL_LOCALE ? now : nullptr;
     return result;
 }
 
-} // namespace tavik
+}  // namespace tavik

@@ -53,6 +53,6 @@ void PerlBindContext();
 // REQUIRES: plug-in lock held, context bound, environment available.
 int PerlCallSub(const char *name, const char *arg);
 
-} // namespace tavik
+}  // namespace tavik
 
 #endif

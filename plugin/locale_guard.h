@@ -45,6 +45,6 @@ locale_t ThreadLocale();
 // returns the one it replaces.
 locale_t SwitchThreadLocale(locale_t locale);
 
-} // namespace tavik
+}  // namespace tavik
 
 #endif

@@ -21,10 +21,9 @@ namespace {
 // The log stream; null while closed or when it could not be opened.
 std::FILE *g_log = nullptr;
 
-} // namespace
+}  // namespace
 
-void InitLogFile()
-{
+void InitLogFile() {
     char path[MOXEVT_PATH_MAX] = {};
     EmEvt_logDir(std::getenv("COMPUTERNAME"), path);
     path[MOXEVT_PATH_MAX - 1] = '\0';
@@ -34,18 +33,15 @@ void InitLogFile()
     // log rather than writing to a cut or unrelated path.
     const std::size_t dir_len = std::strlen(path);
     const int n = std::snprintf(path + dir_len, sizeof path - dir_len, "/%s", kLogFileName);
-    if (dir_len == 0 || n < 0 || static_cast<std::size_t>(n) >= sizeof path - dir_len)
-        return;
+    if (dir_len == 0 || n < 0 || static_cast<std::size_t>(n) >= sizeof path - dir_len) return;
 
     g_log = std::fopen(path, "we");
-    if (!g_log)
-        return;
+    if (!g_log) return;
     LogWrite("Initialising logfile: %s\n", path);
     LogFlush();
 }
 
-void CloseLogFile()
-{
+void CloseLogFile() {
     LogWrite("Closing ...\n");
     if (g_log) {
         std::fclose(g_log);
@@ -53,24 +49,19 @@ void CloseLogFile()
     }
 }
 
-void LogWrite(const char *format, ...)
-{
-    if (!g_log)
-        return;
+void LogWrite(const char *format, ...) {
+    if (!g_log) return;
     va_list ap;
     va_start(ap, format);
     std::vfprintf(g_log, format, ap);
     va_end(ap);
 }
 
-void LogFlush()
-{
-    if (g_log)
-        std::fflush(g_log);
+void LogFlush() {
+    if (g_log) std::fflush(g_log);
 }
 
-void ReportError(const char *text)
-{
+void ReportError(const char *text) {
     EmEvt_Record record;
     std::memset(&record, 0, sizeof record);
     record.severity = MOXEVT_SEV_ERROR;
@@ -82,11 +73,9 @@ void ReportError(const char *text)
     LogFlush();
 }
 
-TimeStamp::TimeStamp()
-{
+TimeStamp::TimeStamp() {
     const std::time_t now = std::time(nullptr);
-    if (!ctime_r(&now, text))
-        std::snprintf(text, sizeof text, "%s\n", "(no time)");
+    if (!ctime_r(&now, text)) std::snprintf(text, sizeof text, "%s\n", "(no time)");
 }
 
-} // namespace tavik
+}  // namespace tavik

@@ -37,6 +37,6 @@ struct TimeStamp {
     char text[32];
 };
 
-} // namespace tavik
+}  // namespace tavik
 
 #endif

@@ -30,26 +30,20 @@ static_assert(std::is_trivially_destructible_v<std::mutex>);
 
 // atoi's reading of a level text, without its overflow: out-of-range
 // numbers are held to the int range.
-int ParseLevel(const char *text)
-{
-    if (!text)
-        return 0;
+int ParseLevel(const char *text) {
+    if (!text) return 0;
     const long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
 }
 
-int ParmLength(const char *parm)
-{
+int ParmLength(const char *parm) {
     const std::size_t len = std::strlen(parm);
     return len > INT_MAX ? INT_MAX : static_cast<int>(len);
 }
 
-void Load()
-{
+void Load() {
     PerlProcessInit();
     InitLogFile();
     if constexpr (!kCompat) {
@@ -67,25 +61,22 @@ void Load()
     }
 }
 
-void Unload()
-{
+void Unload() {
     {
         std::lock_guard<std::mutex> lock(g_lock);
         PerlBindContext();
         DestroyAllPerlEnvironments();
     }
-    if (Level() > 2)
-        LogWrite("%s\tDll entry, Proces Detach\n", TimeStamp().text);
+    if (Level() > 2) LogWrite("%s\tDll entry, Proces Detach\n", TimeStamp().text);
     CloseLogFile();
 }
 
-int Exec(const char *parm)
-{
+int Exec(const char *parm) {
     int result;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         PerlBindContext();
-        if (Level() > 0)   // the time is only taken for this line: it costs more than the call
+        if (Level() > 0)  // the time is only taken for this line: it costs more than the call
             LogWrite("%s\tParm: %s (len: %d)\n", TimeStamp().text, parm, ParmLength(parm));
 
         if (!PerlAvailable()) {
@@ -107,10 +98,8 @@ int Exec(const char *parm)
         if (char *space = std::strchr(name, ' ')) {
             *space = '\0';
             const char *rest = space + 1;
-            while (*rest == ' ')
-                ++rest;
-            if (*rest)
-                arg = rest;
+            while (*rest == ' ') ++rest;
+            if (*rest) arg = rest;
             if (Level() > 1) {
                 if (arg)
                     LogWrite("\t\tFunction: %s\n\t\tArgument: %s\n", name, arg);
@@ -123,13 +112,11 @@ int Exec(const char *parm)
 
         result = PerlCallSub(name, arg);
     }
-    if constexpr (!kCompat)
-        LogFlush();
+    if constexpr (!kCompat) LogFlush();
     return result;
 }
 
-int Reload()
-{
+int Reload() {
     std::lock_guard<std::mutex> lock(g_lock);
     if constexpr (kCompat) {
         // Only a working interpreter is destroyed; one whose script failed
@@ -154,8 +141,7 @@ int Reload()
     }
 }
 
-__attribute__((constructor)) void OnLoad()
-{
+__attribute__((constructor)) void OnLoad() {
     try {
         Load();
     } catch (...) {
@@ -163,19 +149,16 @@ __attribute__((constructor)) void OnLoad()
     }
 }
 
-__attribute__((destructor)) void OnUnload()
-{
+__attribute__((destructor)) void OnUnload() {
     try {
         Unload();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-} // namespace
-} // namespace tavik
+}  // namespace
+}  // namespace tavik
 
-extern "C" TAVIK_API int DebugLevel(const char *level)
-{
+extern "C" TAVIK_API int DebugLevel(const char *level) {
     const int value = tavik::ParseLevel(level);
     tavik::g_debug_level.store(value, std::memory_order_relaxed);
     tavik::LogWrite("DebugLevel set to %d\n", value);
@@ -183,8 +166,7 @@ extern "C" TAVIK_API int DebugLevel(const char *level)
     return 0;
 }
 
-extern "C" TAVIK_API int PerlExec(const char *parm)
-{
+extern "C" TAVIK_API int PerlExec(const char *parm) {
     try {
         return tavik::Exec(parm ? parm : "");
     } catch (...) {
@@ -192,8 +174,7 @@ extern "C" TAVIK_API int PerlExec(const char *parm)
     }
 }
 
-extern "C" TAVIK_API int PerlReload(void)
-{
+extern "C" TAVIK_API int PerlReload(void) {
     try {
         return tavik::Reload();
     } catch (...) {

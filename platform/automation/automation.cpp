@@ -31,11 +31,21 @@ std::atomic<int64_t> g_live_arrays{0};
 
 // ---- Fault injection ----------------------------------------------------------
 
-enum Faultable { kAllocStringLen, kAllocStringByteLen, kCreate, kAllocDescriptor, kAllocData, kRedim,
-                 kGetLBound, kAccessData, kFaultableCount };
-constexpr std::string_view kFaultableNames[kFaultableCount] = {
-    "SysAllocStringLen", "SysAllocStringByteLen", "SafeArrayCreate", "SafeArrayAllocDescriptor",
-    "SafeArrayAllocData", "SafeArrayRedim", "SafeArrayGetLBound", "SafeArrayAccessData"};
+enum Faultable {
+    kAllocStringLen,
+    kAllocStringByteLen,
+    kCreate,
+    kAllocDescriptor,
+    kAllocData,
+    kRedim,
+    kGetLBound,
+    kAccessData,
+    kFaultableCount
+};
+constexpr std::string_view kFaultableNames[kFaultableCount] = {"SysAllocStringLen",  "SysAllocStringByteLen",
+                                                               "SafeArrayCreate",    "SafeArrayAllocDescriptor",
+                                                               "SafeArrayAllocData", "SafeArrayRedim",
+                                                               "SafeArrayGetLBound", "SafeArrayAccessData"};
 
 struct Fault {
     int32_t skip = 0;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <string>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include <fcntl.h>
@@ -21,10 +21,8 @@
 namespace {
 
 // Copies dir into the caller's buffer; "" and -1 when it does not fit.
-int FillDir(std::string_view dir, char *out)
-{
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.remove_suffix(1);
+int FillDir(std::string_view dir, char *out) {
+    while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
     if (dir.empty() || dir.size() >= MOXEVT_PATH_MAX) {
         out[0] = '\0';
         return -1;
@@ -34,27 +32,22 @@ int FillDir(std::string_view dir, char *out)
     return 0;
 }
 
-bool IsWritableDir(const std::string &dir)
-{
+bool IsWritableDir(const std::string &dir) {
     struct stat st {};
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
 // mkdir -p with mode 0700 for the parts that are missing.
-bool MakeDirs(const std::string &dir)
-{
+bool MakeDirs(const std::string &dir) {
     for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
+        if (pos != dir.size() && dir[pos] != '/') continue;
         std::string part = dir.substr(0, pos);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return IsWritableDir(dir);
 }
 
-std::string DefaultDir()
-{
+std::string DefaultDir() {
     std::string state;
     if (const char *x = std::getenv("XDG_STATE_HOME"); x && *x == '/')
         state = x;
@@ -62,23 +55,19 @@ std::string DefaultDir()
         state = std::string(home) + "/.local/state";
     if (!state.empty()) {
         std::string dir = state + "/moxevt";
-        if (IsWritableDir(dir) || MakeDirs(dir))
-            return dir;
+        if (IsWritableDir(dir) || MakeDirs(dir)) return dir;
     }
     const char *tmp = std::getenv("TMPDIR");
     return (tmp && *tmp == '/') ? std::string(tmp) : std::string("/tmp");
 }
 
-std::string LogDir()
-{
-    if (const char *env = std::getenv("MOXEVT_LOGDIR"); env && *env)
-        return env;
+std::string LogDir() {
+    if (const char *env = std::getenv("MOXEVT_LOGDIR"); env && *env) return env;
     return DefaultDir();
 }
 
 // A name field of the console line: blanks become '_', nothing gives "-".
-void AppendName(std::string &line, const char *name)
-{
+void AppendName(std::string &line, const char *name) {
     if (!name || !*name) {
         line += '-';
         return;
@@ -89,15 +78,12 @@ void AppendName(std::string &line, const char *name)
     }
 }
 
-void AppendMessage(std::string &line, const char *message)
-{
+void AppendMessage(std::string &line, const char *message) {
     std::string_view text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;                       // CR LF is one line break
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one line break
         if (c == '\n' || c == '\r')
             line += "\\n";
         else if ((c < ' ' && c != '\t') || c == 0x7f)
@@ -107,8 +93,7 @@ void AppendMessage(std::string &line, const char *message)
     }
 }
 
-void AppendTimeStamp(std::string &line)
-{
+void AppendTimeStamp(std::string &line) {
     struct timeval tv {};
     gettimeofday(&tv, nullptr);
     struct tm tm {};
@@ -120,23 +105,18 @@ void AppendTimeStamp(std::string &line)
     line += buf;
 }
 
-std::string NodeName()
-{
-    if (const char *env = std::getenv("COMPUTERNAME"); env && *env)
-        return env;
+std::string NodeName() {
+    if (const char *env = std::getenv("COMPUTERNAME"); env && *env) return env;
     char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0)
-        return host;
+    if (gethostname(host, sizeof host - 1) == 0) return host;
     return {};
 }
 
-int WriteAll(int fd, std::string_view data)
-{
+int WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = write(fd, data.data(), data.size());
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return -1;
         }
         data.remove_prefix(static_cast<std::size_t>(n));
@@ -154,29 +134,24 @@ Mirror g_mirror{nullptr, nullptr};
 
 // Hands the line (without its newline) to the mirror, if any.  The mirror
 // is called outside the lock, so that it may take its time.
-void MirrorLine(const std::string &line)
-{
+void MirrorLine(const std::string &line) {
     Mirror mirror;
     {
         const std::lock_guard<std::mutex> hold(g_mirror_lock);
         mirror = g_mirror;
     }
-    if (mirror.fn)
-        mirror.fn(line.c_str(), mirror.context);
+    if (mirror.fn) mirror.fn(line.c_str(), mirror.context);
 }
 
-} // namespace
+}  // namespace
 
-extern "C" MOXEVT_API void EmEvt_setConsoleMirror(EmEvt_ConsoleMirror mirror, void *context)
-{
+extern "C" MOXEVT_API void EmEvt_setConsoleMirror(EmEvt_ConsoleMirror mirror, void *context) {
     const std::lock_guard<std::mutex> hold(g_mirror_lock);
     g_mirror = Mirror{mirror, context};
 }
 
-extern "C" MOXEVT_API int EmEvt_logDir(const char * /*node*/, char *dir)
-{
-    if (!dir)
-        return -1;
+extern "C" MOXEVT_API int EmEvt_logDir(const char * /*node*/, char *dir) {
+    if (!dir) return -1;
     try {
         return FillDir(LogDir(), dir);
     } catch (...) {
@@ -185,8 +160,7 @@ extern "C" MOXEVT_API int EmEvt_logDir(const char * /*node*/, char *dir)
     }
 }
 
-extern "C" MOXEVT_API int EmEvt_wto(int route, const EmEvt_Record *record)
-{
+extern "C" MOXEVT_API int EmEvt_wto(int route, const EmEvt_Record *record) {
     if (route != MOXEVT_ROUTE_CONSOLE || !record) {
         errno = EINVAL;
         return -1;

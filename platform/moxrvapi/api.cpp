@@ -40,7 +40,7 @@ int32_t Export(Fn fn, Out out, Body &&body) noexcept {
 
 extern "C" {
 
-#define MOXRV_EXPORT(kind, name, parameters, arguments, out)                             \
+#define MOXRV_EXPORT(kind, name, parameters, arguments, out)                               \
     ZELRV_API int32_t ZELRV_##name parameters {                                            \
         return moxrv::Export(moxrv::Fn::name, out, [&] { return moxrv::name arguments; }); \
     }

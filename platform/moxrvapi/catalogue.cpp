@@ -119,8 +119,7 @@ void BindExtraColumns(Statement &s, const PropertyDef &p) { s.BindInt(7, p.requi
 // Inserts the rows of `defs` with `sql`: ?1 class id, ?2 seq, ?3 name, ?4
 // type, ?5 length, ?6 value (`value` names the member), ILPs ?7 required.
 template <class Def>
-int32_t InsertPropertyRows(Database &db, const char *sql, int64_t id, const std::vector<Def> &defs,
-                           Value Def::*value) {
+int32_t InsertPropertyRows(Database &db, const char *sql, int64_t id, const std::vector<Def> &defs, Value Def::*value) {
     int32_t rc = ZELRV_RC_OK;
     for (size_t i = 0; i < defs.size(); ++i) {
         const Def &p = defs[i];
@@ -145,33 +144,44 @@ const char *const kStatusNames[] = {"Unknown", "Normal",   "Informational", "War
 int32_t WriteSystemCatalogue(Database &db) {
     int32_t rc = ZELRV_RC_OK;
     {
-        Statement s = db.Prepare("INSERT INTO repository_info(key, value) VALUES('format', ?1), ('version', ?2),"
-                                 " ('generation', 1)",
-                                 &rc);
+        Statement s = db.Prepare(
+            "INSERT INTO repository_info(key, value) VALUES('format', ?1), ('version', ?2),"
+            " ('generation', 1)",
+            &rc);
         if (!s) return rc;
         s.BindText(1, kRepositoryFormat, -1);
         s.BindInt(2, kRepositoryVersion);
         if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
     }
     const int32_t S = ZELRV_TYPE_STRING, L = ZELRV_TYPE_LONG, U = ZELRV_TYPE_UUID, F = ZELRV_TYPE_FLAG;
-    NewClass root{kRootClass, 0, kClassSystem, SystemClps("Root class of the managed objects"),
+    NewClass root{kRootClass,
+                  0,
+                  kClassSystem,
+                  SystemClps("Root class of the managed objects"),
                   {Ilp("uuid", U, 16, true), Ilp("name", S, 255, true), Ilp("label", S, 255),
                    Ilp("class_name", S, ZELRV_CLASS_NAME_MAX), Ilp("status_no", L, 4, false, IntValue(0)),
                    Ilp("severity", L, 4, false, IntValue(0)), Ilp("propagate_status", F, 4, false, IntValue(1)),
-                   Ilp("alarmset_name", S, 64), Ilp("acknowledge", F, 4, false, IntValue(0)),
-                   Ilp("DSM_Server", S, 64), Ilp("date_ins", S, 32), Ilp("date_modify", S, 32)}};
-    NewClass inclusion{kInclusionClass, 0, kClassSystem,
+                   Ilp("alarmset_name", S, 64), Ilp("acknowledge", F, 4, false, IntValue(0)), Ilp("DSM_Server", S, 64),
+                   Ilp("date_ins", S, 32), Ilp("date_modify", S, 32)}};
+    NewClass inclusion{kInclusionClass,
+                       0,
+                       kClassSystem,
                        SystemClps("An object (the child) lies inside another (the parent)"),
                        {Ilp("uuid", U, 16, true), Ilp("parent_class", S, ZELRV_CLASS_NAME_MAX),
                         Ilp("parent_uuid", U, 16, true), Ilp("child_class", S, ZELRV_CLASS_NAME_MAX),
                         Ilp("child_uuid", U, 16, true), Ilp("child_sequence_no", L, 4, false, IntValue(0))}};
-    NewClass link{kLinkClass, 0, kClassSystem, SystemClps("An association from a source object to a destination"),
+    NewClass link{kLinkClass,
+                  0,
+                  kClassSystem,
+                  SystemClps("An association from a source object to a destination"),
                   {Ilp("uuid", U, 16, true), Ilp("source_class", S, ZELRV_CLASS_NAME_MAX),
                    Ilp("source_uuid", U, 16, true), Ilp("dest_class", S, ZELRV_CLASS_NAME_MAX),
                    Ilp("dest_uuid", U, 16, true), Ilp("source_seq", L, 4, false, IntValue(0)),
                    Ilp("dest_seq", L, 4, false, IntValue(0)), Ilp("islink", F, 4, false, IntValue(1)),
                    Ilp("source_port", S, 64), Ilp("dest_port", S, 64)}};
-    NewClass status{kStatusClass, 0, kClassSystem | kClassFinal,
+    NewClass status{kStatusClass,
+                    0,
+                    kClassSystem | kClassFinal,
                     SystemClps("Display names of the status and severity numbers"),
                     {Ilp("number", L, 4, true), Ilp("name", S, ZELRV_STATUS_NAME_SIZE - 1, true)}};
     int64_t id = 0;
@@ -402,9 +412,10 @@ int32_t Catalogue::Reload(Database &db) {
         if (rc != ZELRV_RC_OK) return rc;
     }
     {
-        Statement s = db.Prepare("SELECT name, type, length, default_value, required, class_id"
-                                 " FROM instance_property ORDER BY class_id, seq",
-                                 &rc);
+        Statement s = db.Prepare(
+            "SELECT name, type, length, default_value, required, class_id"
+            " FROM instance_property ORDER BY class_id, seq",
+            &rc);
         if (!s) return rc;
         rc = db.EachRow(s, [&] {
             auto it = by_id.find(s.Int(5));

@@ -24,8 +24,7 @@ int32_t DeclaredLength(int32_t type, int32_t length, int32_t *out) {
         if (length > ZELRV_DATA_MAX) return ZELRV_RC_TOO_LONG;
         *out = length;
         return ZELRV_RC_OK;
-    case Family::Invalid:
-        return ZELRV_RC_DATATYPE_INVALID;
+    case Family::Invalid: return ZELRV_RC_DATATYPE_INVALID;
     default:
         if (length != 0 && length != FixedSize(type)) return ZELRV_RC_INVALID_LENGTH;
         *out = FixedSize(type);
@@ -159,12 +158,11 @@ int32_t ClassCriteria_Clear(ZELRV_ClassCriteria *criteria) {
 
 int32_t ClassCriteria_Free(ZELRV_ClassCriteria **criteria) { return FreeHandle(criteria); }
 
-int32_t ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const char *class_name,
-                          int32_t use_super, const char *super_class_name, int32_t r1, const char *v1, int32_t r2,
-                          const char *v2, int32_t r3, const char *v3, int32_t r4, const char *v4) {
+int32_t ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const char *class_name, int32_t use_super,
+                          const char *super_class_name, int32_t r1, const char *v1, int32_t r2, const char *v2,
+                          int32_t r3, const char *v3, int32_t r4, const char *v4) {
     if (!Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
-    if (r1 != 0 || r2 != 0 || r3 != 0 || r4 != 0 || v1 != nullptr || v2 != nullptr || v3 != nullptr ||
-        v4 != nullptr)
+    if (r1 != 0 || r2 != 0 || r3 != 0 || r4 != 0 || v1 != nullptr || v2 != nullptr || v3 != nullptr || v4 != nullptr)
         return ZELRV_RC_NOT_IMPLEMENTED;
     if ((use_name != 0 && class_name == nullptr) || (use_super != 0 && super_class_name == nullptr))
         return ZELRV_RC_MISSING_CLASSNAME;
@@ -177,8 +175,8 @@ int32_t ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const
     return ZELRV_RC_OK;
 }
 
-int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *criteria,
-                             ZELRV_ClassNameList **list, int32_t reserved) {
+int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *criteria, ZELRV_ClassNameList **list,
+                             int32_t reserved) {
     (void)reserved;
     if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
     *list = nullptr;

@@ -56,23 +56,18 @@ int Statement::Bytes(int column) const { return sqlite3_column_bytes(stmt_, colu
 
 int32_t MapNativeError(int native_rc, bool unknown_outcome) {
     switch (native_rc & 0xff) {
-    case SQLITE_OK:
-        return ZELRV_RC_OK;
+    case SQLITE_OK: return ZELRV_RC_OK;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:
     case SQLITE_SCHEMA:
-    case SQLITE_INTERRUPT:
-        return unknown_outcome ? ZELRV_RC_SYSTEM_ERROR : ZELRV_RC_DATABASE;
-    case SQLITE_NOMEM:
-        return ZELRV_RC_NO_MEMORY;
+    case SQLITE_INTERRUPT: return unknown_outcome ? ZELRV_RC_SYSTEM_ERROR : ZELRV_RC_DATABASE;
+    case SQLITE_NOMEM: return ZELRV_RC_NO_MEMORY;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN:
-        return ZELRV_RC_INVALID_REPOSITORY;
+    case SQLITE_CANTOPEN: return ZELRV_RC_INVALID_REPOSITORY;
     case SQLITE_IOERR:
-    case SQLITE_FULL:
-        return ZELRV_RC_SYSTEM_ERROR;
+    case SQLITE_FULL: return ZELRV_RC_SYSTEM_ERROR;
     default:  // READONLY, PERM, CONSTRAINT, ...: the change was refused
         return ZELRV_RC_OPERATION_FAILED;
     }
@@ -94,8 +89,7 @@ Database::~Database() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
-int32_t Database::Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error,
-                       int &native) {
+int32_t Database::Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error, int &native) {
     std::unique_ptr<Database> d(new Database());
     int rc = sqlite3_open_v2(path.c_str(), &d->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -121,10 +115,8 @@ int32_t Database::CheckReadable() {
     int32_t rc = Fail(native);
     switch (native & 0xff) {
     case SQLITE_READONLY:  // e.g. SQLITE_READONLY_DIRECTORY: no -wal/-shm can be made
-    case SQLITE_PERM:
-        return ZELRV_RC_SYSTEM_ERROR;
-    default:
-        return rc == ZELRV_RC_OPERATION_FAILED ? ZELRV_RC_INVALID_REPOSITORY : rc;
+    case SQLITE_PERM: return ZELRV_RC_SYSTEM_ERROR;
+    default: return rc == ZELRV_RC_OPERATION_FAILED ? ZELRV_RC_INVALID_REPOSITORY : rc;
     }
 }
 
@@ -144,8 +136,8 @@ Statement Database::PrepareNew(std::string key, const std::string &sql, int32_t 
         cache_.clear();
     }
     sqlite3_stmt *stmt = nullptr;
-    int native = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                    &stmt, nullptr);
+    int native =
+        sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (native != SQLITE_OK) {
         *rc = Fail(native);
         if ((native & 0xff) == SQLITE_ERROR) *rc = ZELRV_RC_OPERATION_FAILED;

@@ -71,8 +71,7 @@ public:
 
     // Opens the existing file `path` (never creates it).  Returns 0, 7 when
     // it is missing or cannot be opened as a database, 18 out of memory.
-    static int32_t Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error,
-                        int &native);
+    static int32_t Open(const std::string &path, std::unique_ptr<Database> &out, std::string &error, int &native);
 
     // Reads the file's first page (opening the WAL side files beside it).
     // Returns 0; 7 when it is not a database or corrupt; 54 when the

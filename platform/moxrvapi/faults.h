@@ -24,9 +24,7 @@ extern std::atomic<bool> g_test_mode;
 // Counts the call and reports whether it must fail, and with which code.
 bool FaultHit(Fn fn, int32_t *code);
 
-inline bool Injected(Fn fn, int32_t *code) {
-    return g_test_mode.load(std::memory_order_relaxed) && FaultHit(fn, code);
-}
+inline bool Injected(Fn fn, int32_t *code) { return g_test_mode.load(std::memory_order_relaxed) && FaultHit(fn, code); }
 
 int32_t InjectFault(const char *function, int32_t count, int32_t code);
 void ClearFaults();

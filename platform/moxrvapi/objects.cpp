@@ -199,8 +199,8 @@ ZELData *ValueArea::At(size_t index, size_t count) {
 
 int32_t PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity) { return AllocateList(list, capacity); }
 
-int32_t PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type, int32_t length,
-                         const void *value, int32_t no_value) {
+int32_t PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type, int32_t length, const void *value,
+                         int32_t no_value) {
     return AddEntry(list, name, type, length, value, no_value);
 }
 
@@ -253,7 +253,8 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
             db.Rollback();
             return rc;
         }
-        for (size_t i = 0; i < c->props.size(); ++i) BindValue(s, static_cast<int>(i + 1), c->props[i].type, *values[i]);
+        for (size_t i = 0; i < c->props.size(); ++i)
+            BindValue(s, static_cast<int>(i + 1), c->props[i].type, *values[i]);
         if (s.Step() == StepResult::Error) {
             rc = db.Fail(s.NativeCode());
             db.Rollback();
@@ -393,8 +394,8 @@ int32_t Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *p
     return list->next < list->rows ? ZELRV_RC_MORE_DATA : ZELRV_RC_OK;
 }
 
-int32_t ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name, int32_t *type,
-                                  int32_t *length, const ZELData **value, unsigned char *has_value) {
+int32_t ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name, int32_t *type, int32_t *length,
+                                  const ZELData **value, unsigned char *has_value) {
     if (value != nullptr) *value = nullptr;
     if (!Valid(list)) return ZELRV_RC_NO_SELECT;
     if (index < 0 || static_cast<size_t>(index) >= list->columns.size()) return ZELRV_RC_NO_MATCH;
@@ -437,8 +438,8 @@ int32_t ObjectProperty_CopyText(ZELRV_Object *object, const char *name, int32_t 
     return ZELRV_RC_INVALID_PROPERTY;
 }
 
-int32_t Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name, int32_t *type,
-                                  int32_t *length, const ZELData **value, unsigned char *has_value) {
+int32_t Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name, int32_t *type, int32_t *length,
+                                  const ZELData **value, unsigned char *has_value) {
     if (value != nullptr) *value = nullptr;
     if (!Valid(object)) return ZELRV_RC_INVALID_OBJECT;
     ZELRV_ObjectList &list = *object->list;

@@ -192,8 +192,7 @@ int32_t ClassPropertyList_Add(ZELRV_ClassPropertyList *list, const ClassProperty
 
 int32_t ClassPropertyList_Free(ZELRV_ClassPropertyList **list) { return FreeHandle(list); }
 
-int32_t ClassPropertyList_Update(ZELRV_Repository *repository, const char *class_name,
-                                 ZELRV_ClassPropertyList *list) {
+int32_t ClassPropertyList_Update(ZELRV_Repository *repository, const char *class_name, ZELRV_ClassPropertyList *list) {
     return UpdateValues<ClpKind>(repository, class_name, list);
 }
 

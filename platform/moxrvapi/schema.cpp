@@ -119,10 +119,10 @@ bool ParseType(const std::string &word, int32_t &type, int32_t &length, ParseErr
         int32_t type;
         bool sized;
     };
-    static const Named kTypes[] = {{"string", ZELRV_TYPE_STRING, true}, {"text", ZELRV_TYPE_TEXT, true},
-                                   {"long", ZELRV_TYPE_LONG, false},    {"flag", ZELRV_TYPE_FLAG, false},
+    static const Named kTypes[] = {{"string", ZELRV_TYPE_STRING, true},  {"text", ZELRV_TYPE_TEXT, true},
+                                   {"long", ZELRV_TYPE_LONG, false},     {"flag", ZELRV_TYPE_FLAG, false},
                                    {"double", ZELRV_TYPE_DOUBLE, false}, {"uuid", ZELRV_TYPE_UUID, false},
-                                   {"char", ZELRV_TYPE_CHAR, false},    {"binary", ZELRV_TYPE_BINARY, true}};
+                                   {"char", ZELRV_TYPE_CHAR, false},     {"binary", ZELRV_TYPE_BINARY, true}};
     for (const Named &t : kTypes) {
         if (base != t.name) continue;
         if (t.sized != (open != std::string::npos)) {
@@ -185,8 +185,8 @@ bool ParseValue(const std::string &word, int32_t type, int32_t length, std::stri
         if (text.size() != 36) return bad("uuid");
         size_t out = 0;
         for (size_t i = 0; i < 36;) {
-            if (static_cast<int>(i) == kDash[0] || static_cast<int>(i) == kDash[1] ||
-                static_cast<int>(i) == kDash[2] || static_cast<int>(i) == kDash[3]) {
+            if (static_cast<int>(i) == kDash[0] || static_cast<int>(i) == kDash[1] || static_cast<int>(i) == kDash[2] ||
+                static_cast<int>(i) == kDash[3]) {
                 if (text[i] != '-') return bad("uuid");
                 ++i;
                 continue;
@@ -213,8 +213,7 @@ bool ParseValue(const std::string &word, int32_t type, int32_t length, std::stri
         }
         return true;
     }
-    case Family::Invalid:
-        break;
+    case Family::Invalid: break;
     }
     return bad("");
 }

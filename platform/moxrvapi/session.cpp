@@ -32,8 +32,8 @@ constexpr uint32_t kDialogMagic = 0x444c4f47;
 // Longest repository path read from the terminal.
 constexpr size_t kDialogLineMax = 4096;
 
-int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repository **repository,
-                       const char *login1, const char *login2) {
+int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repository **repository, const char *login1,
+                       const char *login2) {
     (void)kernel;
     SetOpenError("");
     auto repo = std::make_unique<ZELRV_Repository>();
@@ -102,8 +102,8 @@ int32_t Kernel_GetClientName(ZELRV_Kernel *kernel, char *buffer, int32_t size) {
     return ZELRV_RC_OK;
 }
 
-int32_t Repository_Connect(ZELRV_Kernel *kernel, const char *name, ZELRV_Repository **repository,
-                           const char *login1, const char *login2) {
+int32_t Repository_Connect(ZELRV_Kernel *kernel, const char *name, ZELRV_Repository **repository, const char *login1,
+                           const char *login2) {
     if (repository == nullptr) return ZELRV_RC_INVALID_POINTER;
     *repository = nullptr;
     if (!Valid(kernel)) return ZELRV_RC_INVALID_KERNEL;
@@ -160,8 +160,8 @@ int32_t Repository_ConnectDialog(ZELRV_Kernel *kernel, const ZELRV_ConnectionRec
     if (record == nullptr) return ZELRV_RC_INVALID_POINTER;
     DialogToken token;
     std::memcpy(&token, record->opaque, sizeof token);
-    if (token.magic != kDialogMagic || token.kernel != reinterpret_cast<uintptr_t>(kernel) ||
-        token.serial == 0 || token.serial != kernel->dialog_serial)
+    if (token.magic != kDialogMagic || token.kernel != reinterpret_cast<uintptr_t>(kernel) || token.serial == 0 ||
+        token.serial != kernel->dialog_serial)
         return ZELRV_RC_INVALID_VALUE;
     return OpenRepository(kernel, kernel->dialog_path, repository, nullptr, nullptr);
 }

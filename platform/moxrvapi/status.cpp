@@ -36,8 +36,7 @@ int32_t Severity_GetName(ZELRV_Repository *repository, int32_t number, char *nam
     if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
     name[0] = '\0';
     return LookUp(
-        repository,
-        "SELECT \"name\" FROM \"obj_StatusName\" WHERE \"number\" = ?1 AND \"name\" IS NOT NULL LIMIT 1",
+        repository, "SELECT \"name\" FROM \"obj_StatusName\" WHERE \"number\" = ?1 AND \"name\" IS NOT NULL LIMIT 1",
         [&](Statement &s) { s.BindInt(1, number); },
         [&](const Statement &s) { CopyOut(name, ZELRV_STATUS_NAME_SIZE, s.Text(0)); });
 }

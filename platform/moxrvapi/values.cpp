@@ -12,19 +12,13 @@ Family FamilyOf(int32_t type) {
     switch (type) {
     case ZELRV_TYPE_STRING:
     case ZELRV_TYPE_TEXT:
-    case ZELRV_TYPE_CHAR:
-        return Family::Text;
+    case ZELRV_TYPE_CHAR: return Family::Text;
     case ZELRV_TYPE_LONG:
-    case ZELRV_TYPE_FLAG:
-        return Family::Integer;
-    case ZELRV_TYPE_DOUBLE:
-        return Family::Double;
-    case ZELRV_TYPE_UUID:
-        return Family::Uuid;
-    case ZELRV_TYPE_BINARY:
-        return Family::Binary;
-    default:
-        return Family::Invalid;
+    case ZELRV_TYPE_FLAG: return Family::Integer;
+    case ZELRV_TYPE_DOUBLE: return Family::Double;
+    case ZELRV_TYPE_UUID: return Family::Uuid;
+    case ZELRV_TYPE_BINARY: return Family::Binary;
+    default: return Family::Invalid;
     }
 }
 
@@ -48,9 +42,7 @@ const char *ColumnType(int32_t type) {
 
 void BindRaw(Statement &s, int index, int32_t type, std::string_view bytes) {
     switch (FamilyOf(type)) {
-    case Family::Text:
-        s.BindText(index, bytes.data(), static_cast<int>(bytes.size()));
-        break;
+    case Family::Text: s.BindText(index, bytes.data(), static_cast<int>(bytes.size())); break;
     case Family::Integer: {
         int32_t v = 0;
         std::memcpy(&v, bytes.data(), std::min<size_t>(bytes.size(), sizeof v));
@@ -63,9 +55,7 @@ void BindRaw(Statement &s, int index, int32_t type, std::string_view bytes) {
         s.BindDouble(index, v);
         break;
     }
-    default:
-        s.BindBlob(index, bytes.data(), static_cast<int>(bytes.size()));
-        break;
+    default: s.BindBlob(index, bytes.data(), static_cast<int>(bytes.size())); break;
     }
 }
 
@@ -159,8 +149,7 @@ Value RecordValue(const ZELData &data, int32_t type) {
             v.bytes.assign(raw, static_cast<size_t>(std::min<int32_t>(data.length, ZELRV_DATA_MAX)));
         }
         break;
-    case Family::Invalid:
-        break;
+    case Family::Invalid: break;
     }
     return v;
 }
@@ -178,8 +167,7 @@ int32_t CheckValue(int32_t entry_type, const Value &v, int32_t type, int32_t len
     if (FamilyOf(entry_type) != f) return ZELRV_RC_DATATYPE_MISMATCH;
     switch (f) {
     case Family::Text:
-    case Family::Binary:
-        return v.bytes.size() > static_cast<size_t>(length) ? ZELRV_RC_TOO_LONG : ZELRV_RC_OK;
+    case Family::Binary: return v.bytes.size() > static_cast<size_t>(length) ? ZELRV_RC_TOO_LONG : ZELRV_RC_OK;
     default:
         if (v.bytes.size() != static_cast<size_t>(FixedSize(type))) return ZELRV_RC_INVALID_LENGTH;
         return NotANumber(type, v.bytes) ? ZELRV_RC_INVALID_VALUE : ZELRV_RC_OK;

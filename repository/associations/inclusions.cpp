@@ -42,8 +42,7 @@ void PrintLine(std::string_view text) {
 
 // ZELEx_GetUuidByClassAndName in an attempt loop of its own: repeated while
 // it reports 29.
-int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name,
-                   ZELEx_UUID *uuid) {
+int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name, ZELEx_UUID *uuid) {
     QueryResources nothing_held;
     return RetryLoop(nothing_held,
                      [&] { return ZELEx_GetUuidByClassAndName(repository, class_name, object_name, uuid); });
@@ -105,7 +104,8 @@ int32_t CreateInclusionEx(ZELRV_Repository *repository, const char *inclusion_cl
     };
     const Entry entries[] = {
         {"uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, "Unable to add uuid to criteria - %d\n"},
-        {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class, "Unable to add child class to criteria - %d\n"},
+        {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
+         "Unable to add child class to criteria - %d\n"},
         {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add child uuid to criteria - %d\n"},
         {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
          "Unable to add parent class to criteria - %d\n"},
@@ -155,8 +155,8 @@ int32_t DeleteInclusionEx(ZELRV_Repository *repository, const char *inclusion_cl
     if (rc != 0) {
         TraceMessage("Unable to add child uuid to criteria - %d\n", rc);
     } else {
-        rc = ZELRV_ObjectCriteria_Add(criteria.object_criteria, "parent_uuid", ZELRV_TYPE_UUID, 16,
-                                      parent_uuid.bytes, 0, 1);
+        rc = ZELRV_ObjectCriteria_Add(criteria.object_criteria, "parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes,
+                                      0, 1);
         if (rc != 0) TraceMessage("Unable to add parent uuid to criteria - %d\n", rc);
     }
     if (rc != 0) {
@@ -175,8 +175,9 @@ int32_t DeleteInclusionEx(ZELRV_Repository *repository, const char *inclusion_cl
         TraceMessage("Unable to delete inclusion object, rc=%d\n", rc);
     } else if (deleted != 1) {
         // None, or several identical ones (which stay deleted).
-        TraceMessage("No matching inclusion object was found for deletion.\n"
-                     "Ensure that the child and parent objects are specified correctly\n");
+        TraceMessage(
+            "No matching inclusion object was found for deletion.\n"
+            "Ensure that the child and parent objects are specified correctly\n");
         rc = ZELEX_RC_NO_MATCH;
     }
     criteria.Release();
@@ -194,14 +195,16 @@ int32_t IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_c
     ZELEx_UUID parent_uuid{};
     int32_t rc = LookUpUuid(repository, parent_class, parent_name, &parent_uuid);
     if (rc != 0) {
-        TraceMessage("Unable to get uuid for object <%s> class <%s>\n", TraceText(parent_name), TraceText(parent_class));
+        TraceMessage("Unable to get uuid for object <%s> class <%s>\n", TraceText(parent_name),
+                     TraceText(parent_class));
         TraceMessage("End, rc = %d", rc);
         return rc;
     }
     ZELEx_UUID child_uuid{};
     rc = LookUpUuid(repository, child_class, child_name, &child_uuid);
     if (rc != 0) {
-        TraceMessage("Unable to create uuid for object <%s> class <%s>\n", TraceText(child_name), TraceText(child_class));
+        TraceMessage("Unable to create uuid for object <%s> class <%s>\n", TraceText(child_name),
+                     TraceText(child_class));
         TraceMessage("End, rc = %d", rc);
         return rc;
     }
@@ -228,9 +231,11 @@ int32_t IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_c
             const char *failure;
         };
         const Criterion criteria[] = {
-            {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class, "Unable to add destination class to list - %d\n"},
+            {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
+             "Unable to add destination class to list - %d\n"},
             {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
-            {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class, "Unable to add source class to list - %d\n"},
+            {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
+             "Unable to add source class to list - %d\n"},
             {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"},
         };
         for (const Criterion &c : criteria) {
@@ -453,7 +458,7 @@ int32_t EnumInclusions(ZELRV_Repository *repository, const ZELEx_UUID &uuid, con
                        PropertyStruct *criteria, uint32_t *count, char *names, char *classes,
                        InclusionDirection direction, std::vector<RelatedObject> *related) {
     SetOperationName(direction == InclusionDirection::kChildren ? "ZELEx_EnumChildInclusions"
-                                                                 : "ZELEx_EnumParentInclusions");
+                                                                : "ZELEx_EnumParentInclusions");
     TraceMessage("Started..");
     uint32_t unused_count = 0;
     if (count == nullptr) count = &unused_count;
@@ -521,8 +526,8 @@ int32_t ZELEx_CreateInclusionEx(ZELRV_Repository *repository, const char *inclus
                                 const char *child_name, const char *parent_class, const char *child_class,
                                 ZELEx_UUID *inclusion_uuid) {
     return Guarded([&] {
-        return zelex::CreateInclusionEx(repository, inclusion_class, parent_name, child_name, parent_class,
-                                        child_class, inclusion_uuid);
+        return zelex::CreateInclusionEx(repository, inclusion_class, parent_name, child_name, parent_class, child_class,
+                                        inclusion_uuid);
     });
 }
 

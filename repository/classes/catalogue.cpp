@@ -30,9 +30,7 @@ constexpr std::size_t kSubClassSlot = 257;
 // text over and empties it.
 std::string g_subclass_list;
 
-std::string_view NodeName(const PropertyStruct *node) {
-    return {node->name, strnlen(node->name, sizeof node->name)};
-}
+std::string_view NodeName(const PropertyStruct *node) { return {node->name, strnlen(node->name, sizeof node->name)}; }
 
 std::string_view NodeValue(const PropertyStruct *node) {
     return {node->value, strnlen(node->value, sizeof node->value)};
@@ -93,8 +91,8 @@ int IfClassExists(ZELRV_Repository *repository, const char *class_name) {
     if (rc != ZELRV_RC_OK) {
         TraceMessage("ZELRV_ClassCriteria_Allocate failed (%s)\n", ZELEx_PrintError(rc));
     } else {
-        rc = ZELRV_ClassCriteria_Set(res.class_criteria, 1, class_name, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                                     nullptr, 0, nullptr);
+        rc = ZELRV_ClassCriteria_Set(res.class_criteria, 1, class_name, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
+                                     0, nullptr);
         if (rc != ZELRV_RC_OK)
             TraceMessage("ZELRV_ClassCriteria_Set failed (%s)\n", ZELEx_PrintError(rc));
         else
@@ -313,8 +311,7 @@ int ZELEx_IfClassExists(ZELRV_Repository *repository, const char *class_name) {
     return answer == 1 ? 1 : 0;
 }
 
-int32_t ZELEx_EnumSubClasses(ZELRV_Repository *repository, const char *super_class_name, char *list,
-                             int32_t *count) {
+int32_t ZELEx_EnumSubClasses(ZELRV_Repository *repository, const char *super_class_name, char *list, int32_t *count) {
     return Guarded([&] { return EnumSubClasses(repository, super_class_name, list, count); });
 }
 

@@ -23,9 +23,7 @@ constexpr std::size_t kSuperClassNameSize = 32;
 // Every CLP name of ZELEx_CreateCLP followed by a comma, and a terminator.
 constexpr std::size_t kNamesSize = 1000;
 
-std::string_view NodeName(const PropertyStruct *node) {
-    return {node->name, strnlen(node->name, sizeof node->name)};
-}
+std::string_view NodeName(const PropertyStruct *node) { return {node->name, strnlen(node->name, sizeof node->name)}; }
 
 std::string_view NodeValue(const PropertyStruct *node) {
     return {node->value, strnlen(node->value, sizeof node->value)};
@@ -47,9 +45,8 @@ const char *RecordName(ClassPropertyRecord &record) {
 int32_t ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
     AppendToList(list, nullptr);
     QueryResources res;
-    int32_t rc = RetryLoop(res, [&] {
-        return ZELRV_ClassPropertyDefList_Select(repository, class_name, "*", &res.clp_list);
-    });
+    int32_t rc =
+        RetryLoop(res, [&] { return ZELRV_ClassPropertyDefList_Select(repository, class_name, "*", &res.clp_list); });
     int32_t found = 0;
     if (rc == ZELRV_RC_OK) {
         for (int32_t index = 0;; ++index) {
@@ -67,8 +64,8 @@ int32_t ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *l
     return rc;
 }
 
-int32_t GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
-                    char *value, int32_t length) {
+int32_t GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name, char *value,
+                    int32_t length) {
     if (length < 1) {
         TraceMessage("End, rc = %d", ZELRV_RC_INVALID_LENGTH);
         return ZELRV_RC_INVALID_LENGTH;
@@ -86,8 +83,7 @@ int32_t GetCLPValue(ZELRV_Repository *repository, const char *class_name, const 
         return ZELRV_ClassPropertyDefList_Select(repository, class_name, property_name, &res.clp_list);
     });
     if (rc != ZELRV_RC_OK) {
-        if (rc != ZELRV_RC_DATABASE)
-            TraceMessage("Unable to select class level property definitions - rc %d", rc);
+        if (rc != ZELRV_RC_DATABASE) TraceMessage("Unable to select class level property definitions - rc %d", rc);
     } else {
         TraceMessage("Issued the select");
         ClassPropertyRecord record = FreshRecord();
@@ -284,8 +280,8 @@ int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, c
     });
 }
 
-int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name,
-                          char *value, int32_t length) {
+int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name, char *value,
+                          int32_t length) {
     return Guarded([&] {
         SetOperationName("ZELEx_GetCLPValue");
         TraceMessage("Start...");

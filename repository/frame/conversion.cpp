@@ -20,17 +20,15 @@ namespace {
 
 bool KnownType(int32_t type) {
     switch (type) {
-        case ZELRV_TYPE_STRING:
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_DOUBLE:
-        case ZELRV_TYPE_UUID:
-        case ZELRV_TYPE_FLAG:
-        case ZELRV_TYPE_TEXT:
-        case ZELRV_TYPE_CHAR:
-        case ZELRV_TYPE_BINARY:
-            return true;
-        default:
-            return false;
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_DOUBLE:
+    case ZELRV_TYPE_UUID:
+    case ZELRV_TYPE_FLAG:
+    case ZELRV_TYPE_TEXT:
+    case ZELRV_TYPE_CHAR:
+    case ZELRV_TYPE_BINARY: return true;
+    default: return false;
     }
 }
 
@@ -50,97 +48,92 @@ int32_t RenderToString(const ZELData *value, int32_t type, int32_t length, char 
     const size_t room = static_cast<size_t>(max_length) + 1;
     int32_t rc = 0;
     switch (type) {
-        case ZELRV_TYPE_STRING:
-            return ZELRV_Data_ToString(value, max_length, buffer);
-        case ZELRV_TYPE_TEXT:
-            return ZELRV_Data_ToText(value, max_length, buffer);
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_FLAG: {
-            int32_t n = 0;
-            rc = type == ZELRV_TYPE_LONG ? ZELRV_Data_ToLong(value, &n) : ZELRV_Data_ToFlag(value, &n);
-            if (rc == 0) std::snprintf(buffer, room, "%d", n);
-            return rc;
-        }
-        case ZELRV_TYPE_DOUBLE: {
-            double d = 0.0;
-            rc = ZELRV_Data_ToDouble(value, &d);
-            if (rc == 0) std::snprintf(buffer, room, "%f", d);
-            return rc;
-        }
-        case ZELRV_TYPE_UUID: {
-            unsigned char raw[16];
-            rc = ZELRV_Data_ToUuid(value, raw);
-            if (rc != 0) return rc;
-            char text[37];
-            uuid_unparse_lower(raw, text);
-            std::snprintf(buffer, room, "%s", text);
-            return 0;
-        }
-        case ZELRV_TYPE_CHAR:
-            rc = ZELRV_Data_ToChar(value, buffer);
-            buffer[1] = '\0';
-            return rc;
-        case ZELRV_TYPE_BINARY: {
-            int32_t end = length < max_length ? length : max_length;
-            if (end < 0) end = 0;
-            // Bytes the value does not deliver read as zero, not as stale
-            // buffer contents.
-            std::memset(buffer, 0, static_cast<size_t>(end));
-            rc = ZELRV_Data_ToBinary(value, max_length, buffer);
-            buffer[end] = '\0';
-            return rc;
-        }
-        default:
-            return ZELEX_RC_DATATYPE_INVALID;
+    case ZELRV_TYPE_STRING: return ZELRV_Data_ToString(value, max_length, buffer);
+    case ZELRV_TYPE_TEXT: return ZELRV_Data_ToText(value, max_length, buffer);
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_FLAG: {
+        int32_t n = 0;
+        rc = type == ZELRV_TYPE_LONG ? ZELRV_Data_ToLong(value, &n) : ZELRV_Data_ToFlag(value, &n);
+        if (rc == 0) std::snprintf(buffer, room, "%d", n);
+        return rc;
+    }
+    case ZELRV_TYPE_DOUBLE: {
+        double d = 0.0;
+        rc = ZELRV_Data_ToDouble(value, &d);
+        if (rc == 0) std::snprintf(buffer, room, "%f", d);
+        return rc;
+    }
+    case ZELRV_TYPE_UUID: {
+        unsigned char raw[16];
+        rc = ZELRV_Data_ToUuid(value, raw);
+        if (rc != 0) return rc;
+        char text[37];
+        uuid_unparse_lower(raw, text);
+        std::snprintf(buffer, room, "%s", text);
+        return 0;
+    }
+    case ZELRV_TYPE_CHAR:
+        rc = ZELRV_Data_ToChar(value, buffer);
+        buffer[1] = '\0';
+        return rc;
+    case ZELRV_TYPE_BINARY: {
+        int32_t end = length < max_length ? length : max_length;
+        if (end < 0) end = 0;
+        // Bytes the value does not deliver read as zero, not as stale
+        // buffer contents.
+        std::memset(buffer, 0, static_cast<size_t>(end));
+        rc = ZELRV_Data_ToBinary(value, max_length, buffer);
+        buffer[end] = '\0';
+        return rc;
+    }
+    default: return ZELEX_RC_DATATYPE_INVALID;
     }
 }
 
 int32_t ParseToData(const char *text, ZELData *value, int32_t type, int32_t defined_length) {
     switch (type) {
-        case ZELRV_TYPE_STRING:
-        case ZELRV_TYPE_TEXT: {
-            size_t n = std::strlen(text);
-            if (n > static_cast<size_t>(INT32_MAX)) return ZELEX_RC_TOO_LONG;
-            return ZELRV_Data_Set(value, type, static_cast<int32_t>(n), text);
-        }
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_FLAG: {
-            int32_t n = TextToInt32(text);
-            return ZELRV_Data_Set(value, type, 4, &n);
-        }
-        case ZELRV_TYPE_DOUBLE: {
-            double d = std::strtod(text, nullptr);
-            return ZELRV_Data_Set(value, type, 8, &d);
-        }
-        case ZELRV_TYPE_UUID: {
-            uuid_t raw;
-            if (std::strcmp(text, "0") == 0) {
-                uuid_clear(raw);
-            } else if (uuid_parse(text, raw) != 0) {
-                return ZELEX_RC_DATATYPE_INVALID;
-            }
-            return ZELRV_Data_Set(value, type, 16, raw);
-        }
-        case ZELRV_TYPE_CHAR:
-            return ZELRV_Data_Set(value, type, 1, text);
-        case ZELRV_TYPE_BINARY: {
-            // A value holds at most ZELRV_DATA_MAX bytes.  The text is read
-            // up to its terminator at most; the remaining bytes are zero.
-            if (defined_length > ZELRV_DATA_MAX) return ZELEX_RC_TOO_LONG;
-            unsigned char raw[ZELRV_DATA_MAX] = {};
-            size_t n = strnlen(text, static_cast<size_t>(defined_length));
-            std::memcpy(raw, text, n);
-            return ZELRV_Data_Set(value, type, defined_length, raw);
-        }
-        default:
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_TEXT: {
+        size_t n = std::strlen(text);
+        if (n > static_cast<size_t>(INT32_MAX)) return ZELEX_RC_TOO_LONG;
+        return ZELRV_Data_Set(value, type, static_cast<int32_t>(n), text);
+    }
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_FLAG: {
+        int32_t n = TextToInt32(text);
+        return ZELRV_Data_Set(value, type, 4, &n);
+    }
+    case ZELRV_TYPE_DOUBLE: {
+        double d = std::strtod(text, nullptr);
+        return ZELRV_Data_Set(value, type, 8, &d);
+    }
+    case ZELRV_TYPE_UUID: {
+        uuid_t raw;
+        if (std::strcmp(text, "0") == 0) {
+            uuid_clear(raw);
+        } else if (uuid_parse(text, raw) != 0) {
             return ZELEX_RC_DATATYPE_INVALID;
+        }
+        return ZELRV_Data_Set(value, type, 16, raw);
+    }
+    case ZELRV_TYPE_CHAR: return ZELRV_Data_Set(value, type, 1, text);
+    case ZELRV_TYPE_BINARY: {
+        // A value holds at most ZELRV_DATA_MAX bytes.  The text is read
+        // up to its terminator at most; the remaining bytes are zero.
+        if (defined_length > ZELRV_DATA_MAX) return ZELEX_RC_TOO_LONG;
+        unsigned char raw[ZELRV_DATA_MAX] = {};
+        size_t n = strnlen(text, static_cast<size_t>(defined_length));
+        std::memcpy(raw, text, n);
+        return ZELRV_Data_Set(value, type, defined_length, raw);
+    }
+    default: return ZELEX_RC_DATATYPE_INVALID;
     }
 }
 
 }  // namespace
 
-extern "C" ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t type, int32_t length,
-                                                   char *buffer, int32_t max_length) {
+extern "C" ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t type, int32_t length, char *buffer,
+                                                   int32_t max_length) {
     SetOperationName("ZELEx_ZELDataToString");
     TraceMessage("Started...");
     int32_t rc = 0;

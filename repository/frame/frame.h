@@ -85,8 +85,8 @@ struct QueryResources {
     QueryResources &operator=(const QueryResources &) = delete;
     ~QueryResources() { Release(); }
     void Release() {
-        FreeQueryResources(&property_list, &object_list, &object_criteria, &class_criteria,
-                           &class_name_list, &clp_list, &ilp_list);
+        FreeQueryResources(&property_list, &object_list, &object_criteria, &class_criteria, &class_name_list, &clp_list,
+                           &ilp_list);
     }
 };
 

@@ -47,7 +47,7 @@ extern "C" {
 
 /* ---- Return codes used by this library ---------------------------------- */
 #define ZELRV_RC_OK                 0
-#define ZELRV_RC_UNKNOWN            3   /* "Unknown error" */
+#define ZELRV_RC_UNKNOWN            3 /* "Unknown error" */
 #define ZELRV_RC_NOT_IMPLEMENTED    4
 #define ZELRV_RC_INVALID_KERNEL     5
 #define ZELRV_RC_INVALID_REPOSITORY 7
@@ -88,21 +88,21 @@ extern "C" {
 #define ZELRV_RC_INVALID_LENGTH     67
 
 /* ---- Data types ----------------------------------------------------------- */
-#define ZELRV_TYPE_STRING  0   /* characters, no terminator in the raw form  */
-#define ZELRV_TYPE_LONG    1   /* 32-bit signed integer, length 4            */
-#define ZELRV_TYPE_DOUBLE  9   /* double, length 8                           */
-#define ZELRV_TYPE_UUID    10  /* 16 bytes, length 16                        */
-#define ZELRV_TYPE_FLAG    11  /* 32-bit signed integer, length 4            */
-#define ZELRV_TYPE_TEXT    12  /* characters, like ZELRV_TYPE_STRING         */
-#define ZELRV_TYPE_CHAR    14  /* one character, length 1                    */
-#define ZELRV_TYPE_BINARY  16  /* bytes, length as declared                  */
+#define ZELRV_TYPE_STRING 0  /* characters, no terminator in the raw form  */
+#define ZELRV_TYPE_LONG   1  /* 32-bit signed integer, length 4            */
+#define ZELRV_TYPE_DOUBLE 9  /* double, length 8                           */
+#define ZELRV_TYPE_UUID   10 /* 16 bytes, length 16                        */
+#define ZELRV_TYPE_FLAG   11 /* 32-bit signed integer, length 4            */
+#define ZELRV_TYPE_TEXT   12 /* characters, like ZELRV_TYPE_STRING         */
+#define ZELRV_TYPE_CHAR   14 /* one character, length 1                    */
+#define ZELRV_TYPE_BINARY 16 /* bytes, length as declared                  */
 
 /* Limits. */
-#define ZELRV_CLASS_NAME_MAX     30  /* characters of a class name            */
-#define ZELRV_PROPERTY_NAME_MAX  31  /* characters of a property name         */
-#define ZELRV_NAME_BUFFER_SIZE   32  /* buffer that holds any class/property name */
-#define ZELRV_DATA_MAX           280 /* bytes of one value (declared length max) */
-#define ZELRV_STATUS_NAME_SIZE   64  /* buffer that holds any status/severity name */
+#define ZELRV_CLASS_NAME_MAX    30  /* characters of a class name            */
+#define ZELRV_PROPERTY_NAME_MAX 31  /* characters of a property name         */
+#define ZELRV_NAME_BUFFER_SIZE  32  /* buffer that holds any class/property name */
+#define ZELRV_DATA_MAX          280 /* bytes of one value (declared length max) */
+#define ZELRV_STATUS_NAME_SIZE  64  /* buffer that holds any status/severity name */
 
 /*
  * ZELData: one typed value.  The raw bytes come first, so a pointer to a
@@ -124,32 +124,32 @@ extern "C" {
  */
 typedef struct ZELData {
     unsigned char data[ZELRV_DATA_MAX];
-    int32_t type;    /* data type code (ZELRV_TYPE_*)     */
-    int32_t length;  /* number of valid bytes in data     */
+    int32_t type;   /* data type code (ZELRV_TYPE_*)     */
+    int32_t length; /* number of valid bytes in data     */
 } ZELData;
 
 /* One class-level property: definition and the class's value (336 bytes).
  * The marker is set to 1 in every record this library fills; it is not
  * checked in records handed in. */
 typedef struct ClassPropertyRecord {
-    int16_t marker;        /* structure marker: set to 1 before each call */
-    char    name[34];      /* property name, NUL-terminated              */
-    int32_t type;          /* data type code                             */
-    int32_t length;        /* declared length                            */
+    int16_t marker; /* structure marker: set to 1 before each call */
+    char name[34];  /* property name, NUL-terminated              */
+    int32_t type;   /* data type code                             */
+    int32_t length; /* declared length                            */
     int32_t reserved;
-    ZELData value;         /* the class's value                          */
+    ZELData value; /* the class's value                          */
 } ClassPropertyRecord;
 
 /* One instance-level property definition (376 bytes). */
 typedef struct InstancePropertyRecord {
-    int16_t marker;        /* structure marker: set to 1 before each call */
-    char    name[34];      /* property name, NUL-terminated              */
-    int32_t type;          /* data type code                             */
-    int32_t length;        /* declared length                            */
-    ZELData value;         /* default value                              */
-    int32_t required;      /* 1 when every object must carry a value
-                              (offset 332)                               */
-    char    reserved[40];
+    int16_t marker;   /* structure marker: set to 1 before each call */
+    char name[34];    /* property name, NUL-terminated              */
+    int32_t type;     /* data type code                             */
+    int32_t length;   /* declared length                            */
+    ZELData value;    /* default value                              */
+    int32_t required; /* 1 when every object must carry a value
+                         (offset 332)                               */
+    char reserved[40];
 } InstancePropertyRecord;
 
 /* Opaque record passed from ZELRV_Dialog_Run to ZELRV_Repository_ConnectDialog. */
@@ -189,12 +189,10 @@ ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
  * and writes "line N: reason" into `error` (at most size-1 characters and a
  * terminator; `error` may be NULL; "" on success).  Classes made before the
  * failure stay. */
-ZELRV_API int32_t ZELRV_Schema_LoadText(ZELRV_Repository *repository, const char *text,
-                                        char *error, int32_t size);
+ZELRV_API int32_t ZELRV_Schema_LoadText(ZELRV_Repository *repository, const char *text, char *error, int32_t size);
 /* As ZELRV_Schema_LoadText for the contents of the file `path` (54 when it
  * cannot be read). */
-ZELRV_API int32_t ZELRV_Schema_LoadFile(ZELRV_Repository *repository, const char *path,
-                                        char *error, int32_t size);
+ZELRV_API int32_t ZELRV_Schema_LoadFile(ZELRV_Repository *repository, const char *path, char *error, int32_t size);
 
 /* ---- Kernel and connection ---------------------------------------------------- */
 
@@ -223,8 +221,7 @@ ZELRV_API int32_t ZELRV_Kernel_GetClientName(ZELRV_Kernel *kernel, char *buffer,
  * make them there) or the system fails; 29 when busy.  A read-only file in
  * a writable folder connects; its changes then fail with 44.  Nothing is
  * written to a file that fails to connect. */
-ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *name,
-                                           ZELRV_Repository **repository,
+ZELRV_API int32_t ZELRV_Repository_Connect(ZELRV_Kernel *kernel, const char *name, ZELRV_Repository **repository,
                                            const char *login1, const char *login2);
 
 /* Closes *repository and sets it to NULL.  Returns 0 or 7 for a NULL handle. */
@@ -249,8 +246,7 @@ ZELRV_API int32_t ZELRV_Repository_ConnectDialog(ZELRV_Kernel *kernel, const ZEL
 /* Copies the text of the last database error of `repository` into `buffer`
  * (at most size-1 characters and a terminator) and its native code into
  * *native (may be NULL).  Both are empty / 0 when no error happened. */
-ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size,
-                                               long *native);
+ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size, long *native);
 
 /* Copies the reason the calling thread's last ZELRV_Repository_Create or
  * ZELRV_Repository_Connect failed, as the system or the database engine
@@ -273,11 +269,10 @@ ZELRV_API int32_t ZELRV_Repository_GetOpenError(char *buffer, int32_t size);
 ZELRV_API int32_t ZELRV_ClassCriteria_Allocate(ZELRV_ClassCriteria **criteria);
 ZELRV_API int32_t ZELRV_ClassCriteria_Clear(ZELRV_ClassCriteria *criteria);
 ZELRV_API int32_t ZELRV_ClassCriteria_Free(ZELRV_ClassCriteria **criteria);
-ZELRV_API int32_t ZELRV_ClassCriteria_Set(ZELRV_ClassCriteria *criteria,
-                                          int32_t use_name, const char *class_name,
-                                          int32_t use_super, const char *super_class_name,
-                                          int32_t r1, const char *v1, int32_t r2, const char *v2,
-                                          int32_t r3, const char *v3, int32_t r4, const char *v4);
+ZELRV_API int32_t ZELRV_ClassCriteria_Set(ZELRV_ClassCriteria *criteria, int32_t use_name, const char *class_name,
+                                          int32_t use_super, const char *super_class_name, int32_t r1, const char *v1,
+                                          int32_t r2, const char *v2, int32_t r3, const char *v3, int32_t r4,
+                                          const char *v4);
 
 /* Selects the names of the classes that `criteria` match, in name order
  * (byte order).  Returns 0 and a list, or 16 when no class matches (*list
@@ -380,8 +375,8 @@ ZELRV_API int32_t ZELRV_InstancePropertyDefList_GetNext(ZELRV_InstancePropertyLi
  * value with a length, 55 a double (type 9) that is not a number (the
  * database would keep it as "no value"). */
 ZELRV_API int32_t ZELRV_PropertyList_Allocate(ZELRV_PropertyList **list, int32_t capacity);
-ZELRV_API int32_t ZELRV_PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type,
-                                         int32_t length, const void *value, int32_t no_value);
+ZELRV_API int32_t ZELRV_PropertyList_Add(ZELRV_PropertyList *list, const char *name, int32_t type, int32_t length,
+                                         const void *value, int32_t no_value);
 ZELRV_API int32_t ZELRV_PropertyList_Free(ZELRV_PropertyList **list);
 
 /* Creates one object of `class_name` with the entries of `list` (may be
@@ -393,8 +388,7 @@ ZELRV_API int32_t ZELRV_PropertyList_Free(ZELRV_PropertyList **list);
  * unknown class; 31 no class name; 40 a property the class does not define;
  * 34 a type that differs from the definition; 41 longer than declared; 35 a
  * required property without value. */
-ZELRV_API int32_t ZELRV_Object_Create(ZELRV_Repository *repository, const char *class_name,
-                                      ZELRV_PropertyList *list);
+ZELRV_API int32_t ZELRV_Object_Create(ZELRV_Repository *repository, const char *class_name, ZELRV_PropertyList *list);
 
 /* Deletes the objects of `class_name` (that class only) that `criteria`
  * (may be NULL: all) match, in one transaction, and stores their number in
@@ -408,8 +402,7 @@ ZELRV_API int32_t ZELRV_Object_Delete(ZELRV_Repository *repository, const char *
  * Returns as ZELRV_Object_Create (35 when a required property would lose
  * its value) and as ZELRV_ObjectList_Select for the criteria. */
 ZELRV_API int32_t ZELRV_Object_Update(ZELRV_Repository *repository, const char *class_name,
-                                      ZELRV_ObjectCriteria *criteria, ZELRV_PropertyList *list,
-                                      int32_t *count);
+                                      ZELRV_ObjectCriteria *criteria, ZELRV_PropertyList *list, int32_t *count);
 
 /* Object criteria of `entries` entries.  Each entry is an equality test on
  * one property (all entries must hold; no entries: every object); with
@@ -435,9 +428,9 @@ ZELRV_API int32_t ZELRV_ObjectCriteria_Free(ZELRV_ObjectCriteria **criteria);
  * unknown property name or criterion; 34 a criterion whose type does not
  * fit the property.  *list is NULL after a failure. */
 ZELRV_API int32_t ZELRV_ObjectList_Select(ZELRV_Repository *repository, const char *class_name,
-                                          ZELRV_ObjectCriteria *criteria, const char *property_names,
-                                          int32_t rows, ZELRV_ObjectList **list, int32_t *object_count,
-                                          int32_t reserved, int32_t *property_count);
+                                          ZELRV_ObjectCriteria *criteria, const char *property_names, int32_t rows,
+                                          ZELRV_ObjectList **list, int32_t *object_count, int32_t reserved,
+                                          int32_t *property_count);
 ZELRV_API int32_t ZELRV_ObjectList_Free(ZELRV_ObjectList **list);
 
 /* Delivers the next object of the list into *object (valid until the list
@@ -451,25 +444,22 @@ ZELRV_API int32_t ZELRV_Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **ob
  * empty list, which gives an empty value): its name into `name`
  * (ZELRV_NAME_BUFFER_SIZE bytes); every output may be NULL.  Returns 16
  * past the last property, 13 for an invalid list. */
-ZELRV_API int32_t ZELRV_ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name,
-                                                  int32_t *type, int32_t *length, const ZELData **value,
-                                                  unsigned char *has_value);
+ZELRV_API int32_t ZELRV_ObjectProperty_GetByIndex(ZELRV_ObjectList *list, int32_t index, char *name, int32_t *type,
+                                                  int32_t *length, const ZELData **value, unsigned char *has_value);
 
 /* Reads the property `name` of `object`: its type, the length of its value,
  * a pointer to its value and whether it has one (each output may be NULL).
  * The value belongs to the object list and stays valid until the list is
  * freed; callers never free it.  A property without value delivers an empty
  * value of its type (length 0).  Returns 0 or 40 when not selected. */
-ZELRV_API int32_t ZELRV_ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t *type,
-                                                 int32_t *length, const ZELData **value,
-                                                 unsigned char *has_value);
+ZELRV_API int32_t ZELRV_ObjectProperty_GetByName(ZELRV_Object *object, const char *name, int32_t *type, int32_t *length,
+                                                 const ZELData **value, unsigned char *has_value);
 
 /* As ZELRV_ObjectProperty_GetByName for the selected property at `index`,
  * with its name into `name` (ZELRV_NAME_BUFFER_SIZE bytes).  Returns 16
  * past the last property. */
-ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name,
-                                                  int32_t *type, int32_t *length, const ZELData **value,
-                                                  unsigned char *has_value);
+ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t index, char *name, int32_t *type,
+                                                  int32_t *length, const ZELData **value, unsigned char *has_value);
 
 /* Copies at most `max` characters of the text property `name` (type 0, 12
  * or 14) of `object` into `buffer` (room for max + 1 bytes) and terminates
@@ -479,8 +469,7 @@ ZELRV_API int32_t ZELRV_Object_GetPropertyByIndex(ZELRV_Object *object, int32_t 
  * value per object alive.  A property without value gives "".  Returns 0;
  * 40 when not selected; 34 not a text; 8 invalid object; 11 NULL name or
  * buffer; 26 negative max. */
-ZELRV_API int32_t ZELRV_ObjectProperty_CopyText(ZELRV_Object *object, const char *name, int32_t max,
-                                                char *buffer);
+ZELRV_API int32_t ZELRV_ObjectProperty_CopyText(ZELRV_Object *object, const char *name, int32_t max, char *buffer);
 
 /* ---- Values ------------------------------------------------------------------------------ */
 
@@ -495,11 +484,11 @@ ZELRV_API int32_t ZELRV_Data_ToText(const ZELData *value, int32_t max, char *buf
  * ToChar any text type (the first character, or 0 for an empty text).
  * Each returns 0, 34 for another type, 11 for a NULL argument. */
 ZELRV_API int32_t ZELRV_Data_ToBinary(const ZELData *value, int32_t max, void *buffer);
-ZELRV_API int32_t ZELRV_Data_ToLong(const ZELData *value, int32_t *out);       /* type 1  */
-ZELRV_API int32_t ZELRV_Data_ToFlag(const ZELData *value, int32_t *out);       /* type 11 */
-ZELRV_API int32_t ZELRV_Data_ToDouble(const ZELData *value, double *out);      /* type 9  */
+ZELRV_API int32_t ZELRV_Data_ToLong(const ZELData *value, int32_t *out);          /* type 1  */
+ZELRV_API int32_t ZELRV_Data_ToFlag(const ZELData *value, int32_t *out);          /* type 11 */
+ZELRV_API int32_t ZELRV_Data_ToDouble(const ZELData *value, double *out);         /* type 9  */
 ZELRV_API int32_t ZELRV_Data_ToUuid(const ZELData *value, unsigned char out[16]); /* type 10 */
-ZELRV_API int32_t ZELRV_Data_ToChar(const ZELData *value, char *out);          /* type 14 */
+ZELRV_API int32_t ZELRV_Data_ToChar(const ZELData *value, char *out);             /* type 14 */
 
 /* Fills `value` with `length` raw bytes of type `type`.  Returns 33 for an
  * unknown type, 67 for a length that does not fit a fixed-size type, 41
@@ -516,8 +505,7 @@ ZELRV_API int32_t ZELRV_Severity_GetName(ZELRV_Repository *repository, int32_t n
 /* Finds the number that has the display name `name` (exact; the lowest
  * number when several share it); `table` 1 selects the status/severity
  * table (4 for any other table).  Returns 0 or 16. */
-ZELRV_API int32_t ZELRV_Status_Map(ZELRV_Repository *repository, const char *name, int32_t *number,
-                                   int32_t table);
+ZELRV_API int32_t ZELRV_Status_Map(ZELRV_Repository *repository, const char *name, int32_t *number, int32_t table);
 
 /* ---- Return-code texts ------------------------------------------------------------------ */
 

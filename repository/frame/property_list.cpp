@@ -99,8 +99,7 @@ extern "C" ZELEX_API int32_t ZELEx_DeleteFromPropertyStruct(PropertyStruct *list
     return 0;
 }
 
-extern "C" ZELEX_API int32_t ZELEx_SetValueInPropertyStruct(PropertyStruct *list, const char *name,
-                                                            const char *value) {
+extern "C" ZELEX_API int32_t ZELEx_SetValueInPropertyStruct(PropertyStruct *list, const char *name, const char *value) {
     PropertyStruct *node = ZELEx_FindPropertyInPropertyStruct(list, name);
     if (node == nullptr) return 0;
     CopyField(node->value, value);

@@ -9,8 +9,8 @@ using zelex::SetOperationName;
 using zelex::TraceMessage;
 
 extern "C" ZELEX_API int32_t ZELEx_StartUp(const char *repository_name, const char *client_name,
-                                           ZELRV_Repository **repository, ZELRV_Kernel **kernel,
-                                           const char *login1, const char *login2) {
+                                           ZELRV_Repository **repository, ZELRV_Kernel **kernel, const char *login1,
+                                           const char *login2) {
     int32_t rc = 0;
     try {
         SetOperationName("ZELEx_StartUp");

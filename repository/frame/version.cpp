@@ -50,7 +50,7 @@ constexpr uint64_t kMaxNoteSectionBytes = 16ull << 20;
 
 // An open file descriptor, closed on every path.
 class File {
-  public:
+public:
     explicit File(const char *path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
     ~File() {
         if (fd_ >= 0) ::close(fd_);
@@ -78,7 +78,7 @@ class File {
         return true;
     }
 
-  private:
+private:
     int fd_;
 };
 
@@ -140,7 +140,11 @@ std::optional<std::string> ReadProductVersion(const char *path) {
     if (*file_size < 52 || !file.ReadAt(0, header, *file_size < sizeof header ? 52 : sizeof header)) {
         return std::nullopt;
     }
-    if (std::memcmp(header, "\x7f" "ELF", 4) != 0) return std::nullopt;
+    if (std::memcmp(header,
+                    "\x7f"
+                    "ELF",
+                    4) != 0)
+        return std::nullopt;
     const bool is64 = header[4] == 2;
     if (header[4] != 1 && !is64) return std::nullopt;
     if (header[5] != 1 && header[5] != 2) return std::nullopt;

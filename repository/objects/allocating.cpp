@@ -72,7 +72,9 @@ int32_t MaBuildObjectStructure(ZELRV_Repository *repository, const char *class_n
 class AllocatedListAppender {
 public:
     explicit AllocatedListAppender(char **list)
-        : list_(list), has_list_(*list != nullptr), length_(has_list_ ? std::strlen(*list) : 0),
+        : list_(list),
+          has_list_(*list != nullptr),
+          length_(has_list_ ? std::strlen(*list) : 0),
           capacity_(has_list_ ? length_ + 1 : 0) {}
 
     // Makes room for appending an item of `item_length` characters, so that
@@ -172,7 +174,7 @@ int32_t MaEnumInclusions(InclusionDirection direction, ZELRV_Repository *reposit
                          const char *class_name, PropertyStruct *criteria, int32_t *count, char **names,
                          char **classes) {
     SetOperationName(direction == InclusionDirection::kChildren ? "ZELEx_EnumChildInclusions"
-                                                                 : "ZELEx_EnumParentInclusions");
+                                                                : "ZELEx_EnumParentInclusions");
     TraceMessage("Started..");
     TraceMessage("Query the database");
     if (count == nullptr || names == nullptr || classes == nullptr) {
@@ -211,7 +213,8 @@ extern "C" {
 
 int32_t ZELEx_MaBuildObjectStructure(ZELRV_Repository *repository, const char *class_name, const char *object_name,
                                      PropertyStruct **list, int32_t *count) {
-    return zelex::Guarded([&] { return zelex::MaBuildObjectStructure(repository, class_name, object_name, list, count); });
+    return zelex::Guarded(
+        [&] { return zelex::MaBuildObjectStructure(repository, class_name, object_name, list, count); });
 }
 
 int32_t ZELEx_MaEnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
@@ -223,16 +226,16 @@ int32_t ZELEx_MaEnumObjects(ZELRV_Repository *repository, const char *class_name
 int32_t ZELEx_MaEnumChildInclusions(ZELRV_Repository *repository, ZELEx_UUID parent, const char *class_name,
                                     PropertyStruct *criteria, int32_t *count, char **names, char **classes) {
     return zelex::Guarded([&] {
-        return zelex::MaEnumInclusions(zelex::InclusionDirection::kChildren, repository, parent, class_name, criteria, count, names,
-                                       classes);
+        return zelex::MaEnumInclusions(zelex::InclusionDirection::kChildren, repository, parent, class_name, criteria,
+                                       count, names, classes);
     });
 }
 
 int32_t ZELEx_MaEnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID child, const char *class_name,
                                      PropertyStruct *criteria, int32_t *count, char **names, char **classes) {
     return zelex::Guarded([&] {
-        return zelex::MaEnumInclusions(zelex::InclusionDirection::kParents, repository, child, class_name, criteria, count, names,
-                                       classes);
+        return zelex::MaEnumInclusions(zelex::InclusionDirection::kParents, repository, child, class_name, criteria,
+                                       count, names, classes);
     });
 }
 

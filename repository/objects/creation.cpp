@@ -44,22 +44,22 @@ int32_t AddNode(IlpDefinitions &definitions, const char *class_name, const Prope
     // and single characters by their length, flags to 0 or 1, the other
     // fixed-size kinds with the declared length.
     ValueEntry entry;
-    switch (BuildValueEntry(NodeValue(node, definition.type, definition.length), definition.type,
-                            definition.length, EntryTable::kCriterion, &entry)) {
-        case EntryStatus::kUnknownType:
-            TraceMessage("Invalid data type for property <%s> type <%ld>", property.c_str(),
-                         static_cast<long>(definition.type));
-            rc = ZELEX_RC_DATATYPE_INVALID;
-            break;
-        case EntryStatus::kBadUuid:
-            TraceMessage("Unable to convert to uuid, property <%s>, value <%.*s>", property.c_str(), text_length,
-                         text.data());
-            rc = ZELEX_RC_DATATYPE_INVALID;
-            break;
-        case EntryStatus::kOk:
-            rc = ZELRV_PropertyList_Add(list, property.c_str(), entry.type(), entry.length(), entry.data(),
-                                        entry.no_value());
-            break;
+    switch (BuildValueEntry(NodeValue(node, definition.type, definition.length), definition.type, definition.length,
+                            EntryTable::kCriterion, &entry)) {
+    case EntryStatus::kUnknownType:
+        TraceMessage("Invalid data type for property <%s> type <%ld>", property.c_str(),
+                     static_cast<long>(definition.type));
+        rc = ZELEX_RC_DATATYPE_INVALID;
+        break;
+    case EntryStatus::kBadUuid:
+        TraceMessage("Unable to convert to uuid, property <%s>, value <%.*s>", property.c_str(), text_length,
+                     text.data());
+        rc = ZELEX_RC_DATATYPE_INVALID;
+        break;
+    case EntryStatus::kOk:
+        rc = ZELRV_PropertyList_Add(list, property.c_str(), entry.type(), entry.length(), entry.data(),
+                                    entry.no_value());
+        break;
     }
     if (rc != 0) TraceMessage("Unable to add property <%s> to list", property.c_str());
     return rc;

@@ -81,8 +81,8 @@ int32_t ListChildren(ZELRV_Repository *repository, PendingObject &pending) {
     int32_t rc = ZELEx_GetUuidByClassAndName(repository, class_name, pending.object.name.c_str(), &uuid);
     if (rc != 0) return rc;
     uint32_t count = 0;
-    rc = EnumInclusions(repository, uuid, class_name, nullptr, &count, nullptr, nullptr,
-                        InclusionDirection::kChildren, &pending.children);
+    rc = EnumInclusions(repository, uuid, class_name, nullptr, &count, nullptr, nullptr, InclusionDirection::kChildren,
+                        &pending.children);
     if (rc != 0 || count == 0) return rc;
     // The copying call hands the lists over (and empties the process-wide
     // store); the walk itself uses the children as the counting call found

@@ -36,20 +36,20 @@ int32_t AddCriteria(ZELRV_Repository *repository, const char *class_name, const 
         } else {
             ValueEntry entry;
             switch (BuildValueEntry(value, definition.type, definition.length, EntryTable::kCriterion, &entry)) {
-                case EntryStatus::kBadUuid:
-                    TraceMessage("Unable to convert to uuid, property <%s>, value <%.*s>", property.c_str(),
-                                 value_length, value.data());
-                    rc = ZELEX_RC_DATATYPE_INVALID;
-                    break;
-                case EntryStatus::kUnknownType:
-                    TraceMessage("Invalid data type for property <%s> type <%ld>", property.c_str(),
-                                 static_cast<long>(definition.type));
-                    rc = ZELEX_RC_DATATYPE_INVALID;
-                    break;
-                case EntryStatus::kOk:
-                    rc = ZELRV_ObjectCriteria_Add(object_criteria, property.c_str(), entry.type(), entry.length(),
-                                                  entry.no_value() ? nullptr : entry.data(), entry.no_value(), 1);
-                    break;
+            case EntryStatus::kBadUuid:
+                TraceMessage("Unable to convert to uuid, property <%s>, value <%.*s>", property.c_str(), value_length,
+                             value.data());
+                rc = ZELEX_RC_DATATYPE_INVALID;
+                break;
+            case EntryStatus::kUnknownType:
+                TraceMessage("Invalid data type for property <%s> type <%ld>", property.c_str(),
+                             static_cast<long>(definition.type));
+                rc = ZELEX_RC_DATATYPE_INVALID;
+                break;
+            case EntryStatus::kOk:
+                rc = ZELRV_ObjectCriteria_Add(object_criteria, property.c_str(), entry.type(), entry.length(),
+                                              entry.no_value() ? nullptr : entry.data(), entry.no_value(), 1);
+                break;
             }
         }
         if (rc != 0) {
@@ -96,8 +96,8 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
     const char *property = names != 0 ? "name" : "class_name";
     QueryResources res;
     int32_t rc = RetryLoop(res, [&]() -> int32_t {
-        const int32_t code = ZELRV_ObjectList_Select(repository, class_name, criteria_res.object_criteria, property,
-                                                     10, &res.object_list, match_count, 0, nullptr);
+        const int32_t code = ZELRV_ObjectList_Select(repository, class_name, criteria_res.object_criteria, property, 10,
+                                                     &res.object_list, match_count, 0, nullptr);
         if (code != 0 && code != ZELRV_RC_DATABASE) TraceMessage("Select failed, rc = %d", code);
         return code;
     });
@@ -145,7 +145,7 @@ int32_t EnumObjects(ZELRV_Repository *repository, const char *class_name, Proper
 extern "C" int32_t ZELEx_EnumObjects(ZELRV_Repository *repository, const char *class_name, PropertyStruct *criteria,
                                      int32_t *match_count, char *buffer, int32_t names) {
     return zelex::Guarded([&] {
-        return zelex::EnumObjects(repository, class_name, criteria, match_count, buffer, zelex::kUnboundedBuffer,
-                                       names, nullptr);
-        });
+        return zelex::EnumObjects(repository, class_name, criteria, match_count, buffer, zelex::kUnboundedBuffer, names,
+                                  nullptr);
+    });
 }

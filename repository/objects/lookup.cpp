@@ -11,9 +11,7 @@
 namespace zelex {
 namespace {
 
-bool IsNamed(const char *field, std::size_t size, const char *name) {
-    return std::strncmp(field, name, size) == 0;
-}
+bool IsNamed(const char *field, std::size_t size, const char *name) { return std::strncmp(field, name, size) == 0; }
 
 int32_t GetUuidByClassAndName(ZELRV_Repository *repository, const char *class_name, const char *object_name,
                               ZELEx_UUID *uuid) {
@@ -125,10 +123,10 @@ int32_t BuildObjectStructure(ZELRV_Repository *repository, const char *class_nam
         rc = fetched == ZELRV_RC_MORE_DATA ? 0 : fetched;  // several objects of that name: read the first
         PropertyStruct *node = list;
         for (int32_t index = 0; rc == 0 && node != nullptr; ++index) {
-            rc = ZELRV_ObjectProperty_GetByIndex(res.object_list, index, node->name, nullptr, nullptr, nullptr,
-                                                 nullptr);
-            if (rc == 0 && (IsNamed(node->name, sizeof node->name, "uuid") ||
-                            IsNamed(node->name, sizeof node->name, "name"))) {
+            rc =
+                ZELRV_ObjectProperty_GetByIndex(res.object_list, index, node->name, nullptr, nullptr, nullptr, nullptr);
+            if (rc == 0 &&
+                (IsNamed(node->name, sizeof node->name, "uuid") || IsNamed(node->name, sizeof node->name, "name"))) {
                 continue;  // the node stays; the next index overwrites its name
             }
             if (rc == 0) {
@@ -136,7 +134,8 @@ int32_t BuildObjectStructure(ZELRV_Repository *repository, const char *class_nam
                 int32_t length = 0;
                 const ZELData *value = nullptr;
                 rc = ZELRV_ObjectProperty_GetByName(object, node->name, &type, &length, &value, nullptr);
-                if (rc == 0) rc = ZELEx_ZELDataToString(value, type, length, node->value, ZELEX_PROPERTY_VALUE_SIZE - 1);
+                if (rc == 0)
+                    rc = ZELEx_ZELDataToString(value, type, length, node->value, ZELEX_PROPERTY_VALUE_SIZE - 1);
             }
             node = node->next;
         }
@@ -219,7 +218,8 @@ int32_t ZELEx_GetUuidByClassAndName(ZELRV_Repository *repository, const char *cl
 }
 
 int32_t ZELEx_GetNameByUuid(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name, char *name) {
-    return Guarded([&] { return zelex::GetNameByUuidInto(repository, uuid, class_name, name, ZELEX_OBJECT_NAME_SIZE); });
+    return Guarded(
+        [&] { return zelex::GetNameByUuidInto(repository, uuid, class_name, name, ZELEX_OBJECT_NAME_SIZE); });
 }
 
 int ZELEx_IfObjectExist(ZELRV_Repository *repository, const char *object_name, const char *class_name) {

@@ -14,8 +14,8 @@ namespace zelex {
 // ZELEx_GetNameByUuid into a buffer of `size` bytes: the whole name and its
 // terminator, or 26 ("Buffer too small") and an empty buffer when the name
 // does not fit; 11 for a null `name`.  Traces as ZELEx_GetNameByUuid.
-int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
-                          char *name, std::size_t size);
+int32_t GetNameByUuidInto(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name, char *name,
+                          std::size_t size);
 
 // Moves the first node after `first` named exactly "alarmset_name" to the
 // second place of the list (ZELEx_BuildObjectStructure's order).

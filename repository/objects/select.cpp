@@ -52,8 +52,8 @@ ObjectSelection SelectObject(ZELRV_Repository *repository, const char *class_nam
 }
 
 int32_t SelectObjectWithRetries(ZELRV_Repository *repository, const char *class_name, ObjectKey key,
-                                const char *property_names, int32_t rows, QueryResources &res,
-                                const SelectTrace &trace, ObjectSelection *selection) {
+                                const char *property_names, int32_t rows, QueryResources &res, const SelectTrace &trace,
+                                ObjectSelection *selection) {
     return RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
         *selection = SelectObject(repository, class_name, key, property_names, rows, res, trace);
         final = !selection->selected();

@@ -47,10 +47,10 @@ struct SelectTrace {
 // What one selection did.
 struct ObjectSelection {
     enum class Step { kAllocate, kAdd, kSelect };
-    int32_t code = 0;          // the code of the last step run
+    int32_t code = 0;             // the code of the last step run
     Step step = Step::kAllocate;  // the step that gave `code` (kSelect: the criteria were built)
-    int32_t objects = 0;       // objects matched
-    int32_t properties = 0;    // properties selected of each
+    int32_t objects = 0;          // objects matched
+    int32_t properties = 0;       // properties selected of each
 
     // True when the select ran; only then is a database error (29) worth
     // another attempt: a failure to build the criteria ends the operation.
@@ -69,8 +69,8 @@ ObjectSelection SelectObject(ZELRV_Repository *repository, const char *class_nam
 // again, a failure to build the criteria ends the loop.  Returns the
 // loop's code; *selection (not null) tells what the last attempt did.
 int32_t SelectObjectWithRetries(ZELRV_Repository *repository, const char *class_name, ObjectKey key,
-                                const char *property_names, int32_t rows, QueryResources &res,
-                                const SelectTrace &trace, ObjectSelection *selection);
+                                const char *property_names, int32_t rows, QueryResources &res, const SelectTrace &trace,
+                                ObjectSelection *selection);
 
 }  // namespace zelex
 

@@ -68,12 +68,11 @@ int32_t ZELEx_GetStatus(ZELRV_Repository *repository, const char *class_name, co
 }
 
 const char *ZELEx_GetSeverityName(ZELRV_Repository *repository, int32_t severity) {
-    return zelex::Guarded([&] { return zelex::GetSeverityName(repository, severity); },
-                          static_cast<const char *>(""), static_cast<const char *>(""));
+    return zelex::Guarded([&] { return zelex::GetSeverityName(repository, severity); }, static_cast<const char *>(""),
+                          static_cast<const char *>(""));
 }
 
-int32_t ZELEx_MapStatusNo(ZELRV_Repository *source, ZELRV_Repository *destination, int32_t status,
-                          int32_t *mapped) {
+int32_t ZELEx_MapStatusNo(ZELRV_Repository *source, ZELRV_Repository *destination, int32_t status, int32_t *mapped) {
     return zelex::Guarded([&] { return zelex::MapStatusNo(source, destination, status, mapped); });
 }
 

@@ -23,8 +23,8 @@ int32_t TextToInt32(std::string_view text) {
         value = std::min(value * 10 + (text[i] - '0'), kLimit);
     }
     if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 double TextToDouble(std::string_view text) {
@@ -51,11 +51,15 @@ namespace {
 
 bool IsKnownType(int32_t type) {
     switch (type) {
-        case ZELRV_TYPE_STRING: case ZELRV_TYPE_LONG: case ZELRV_TYPE_DOUBLE: case ZELRV_TYPE_UUID:
-        case ZELRV_TYPE_FLAG: case ZELRV_TYPE_TEXT: case ZELRV_TYPE_CHAR: case ZELRV_TYPE_BINARY:
-            return true;
-        default:
-            return false;
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_DOUBLE:
+    case ZELRV_TYPE_UUID:
+    case ZELRV_TYPE_FLAG:
+    case ZELRV_TYPE_TEXT:
+    case ZELRV_TYPE_CHAR:
+    case ZELRV_TYPE_BINARY: return true;
+    default: return false;
     }
 }
 
@@ -83,45 +87,45 @@ EntryStatus BuildValueEntry(std::string_view text, int32_t type, int32_t declare
 
     auto &bytes = entry->bytes_;
     switch (type) {
-        case ZELRV_TYPE_STRING:
-        case ZELRV_TYPE_TEXT:
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_TEXT:
+        entry->text_ = text.data();
+        entry->length_ = static_cast<int32_t>(text.size());
+        break;
+    case ZELRV_TYPE_CHAR:
+        if (table == EntryTable::kCriterion) {  // matched as text
             entry->text_ = text.data();
             entry->length_ = static_cast<int32_t>(text.size());
-            break;
-        case ZELRV_TYPE_CHAR:
-            if (table == EntryTable::kCriterion) {  // matched as text
-                entry->text_ = text.data();
-                entry->length_ = static_cast<int32_t>(text.size());
-            } else {
-                bytes[0] = static_cast<unsigned char>(text[0]);
-                entry->length_ = 1;
-            }
-            break;
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_FLAG: {
-            int32_t value = TextToInt32(text);
-            if (type == ZELRV_TYPE_FLAG && table == EntryTable::kCriterion) value = value != 0 ? 1 : 0;
-            std::memcpy(bytes.data(), &value, sizeof value);
-            entry->length_ = FixedLength(table, sizeof value, declared_length);
-            break;
+        } else {
+            bytes[0] = static_cast<unsigned char>(text[0]);
+            entry->length_ = 1;
         }
-        case ZELRV_TYPE_DOUBLE: {
-            const double value = TextToDouble(text);
-            std::memcpy(bytes.data(), &value, sizeof value);
-            entry->length_ = FixedLength(table, sizeof value, declared_length);
-            break;
-        }
-        case ZELRV_TYPE_UUID:
-            if (!TextToUuid(text, bytes.data())) return EntryStatus::kBadUuid;
-            entry->length_ = FixedLength(table, 16, declared_length);
-            break;
-        case ZELRV_TYPE_BINARY: {
-            const int32_t length = std::clamp<int32_t>(declared_length, 0, ZELRV_DATA_MAX);
-            const std::size_t copied = std::min<std::size_t>(text.size(), length);
-            if (copied > 0) std::memcpy(bytes.data(), text.data(), copied);
-            entry->length_ = length;  // the rest stays zero
-            break;
-        }
+        break;
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_FLAG: {
+        int32_t value = TextToInt32(text);
+        if (type == ZELRV_TYPE_FLAG && table == EntryTable::kCriterion) value = value != 0 ? 1 : 0;
+        std::memcpy(bytes.data(), &value, sizeof value);
+        entry->length_ = FixedLength(table, sizeof value, declared_length);
+        break;
+    }
+    case ZELRV_TYPE_DOUBLE: {
+        const double value = TextToDouble(text);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        entry->length_ = FixedLength(table, sizeof value, declared_length);
+        break;
+    }
+    case ZELRV_TYPE_UUID:
+        if (!TextToUuid(text, bytes.data())) return EntryStatus::kBadUuid;
+        entry->length_ = FixedLength(table, 16, declared_length);
+        break;
+    case ZELRV_TYPE_BINARY: {
+        const int32_t length = std::clamp<int32_t>(declared_length, 0, ZELRV_DATA_MAX);
+        const std::size_t copied = std::min<std::size_t>(text.size(), length);
+        if (copied > 0) std::memcpy(bytes.data(), text.data(), copied);
+        entry->length_ = length;  // the rest stays zero
+        break;
+    }
     }
     return EntryStatus::kOk;
 }

@@ -48,7 +48,7 @@ private:
     int32_t type_ = 0;
     int32_t length_ = 0;
     int32_t no_value_ = 0;
-    const char *text_ = nullptr;                       // text kinds: the caller's text
+    const char *text_ = nullptr;                         // text kinds: the caller's text
     std::array<unsigned char, ZELRV_DATA_MAX> bytes_{};  // every other kind
 };
 

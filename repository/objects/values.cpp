@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char *Text(const char *text) { return text != nullptr ? text : ""; }
 
-int32_t ReturnProperties(ZELRV_Repository *repository, const char *object_name, const char *class_name,
-                         char *list, int32_t *count) {
+int32_t ReturnProperties(ZELRV_Repository *repository, const char *object_name, const char *class_name, char *list,
+                         int32_t *count) {
     SetOperationName("ZELEx_ReturnProperties");
     TraceMessage("Start...");
     TraceMessage("Return properties for object <%s> class <%s>", object_name, class_name);
@@ -115,8 +115,8 @@ int32_t GetILPValue(ZELRV_Repository *repository, const char *class_name, const 
 
 // How an attempt of SetILPValue ends besides its code.
 struct SetAttempt {
-    bool final = false;      // no further attempt, whatever the code
-    bool untraced = false;   // the operation ends without its closing line
+    bool final = false;     // no further attempt, whatever the code
+    bool untraced = false;  // the operation ends without its closing line
 };
 
 // Reads the definition of `property_name` into *definition (its data type
@@ -144,8 +144,8 @@ int32_t ReadDefinition(ZELRV_Repository *repository, const char *class_name, con
 
 // Selects the object `key` names and moves to it; ZELRV_RC_NO_MATCH when
 // there is none.
-int32_t FindObjectToSet(ZELRV_Repository *repository, const char *class_name, ObjectKey key,
-                        const char *property_name, QueryResources &res, SetAttempt &attempt) {
+int32_t FindObjectToSet(ZELRV_Repository *repository, const char *class_name, ObjectKey key, const char *property_name,
+                        QueryResources &res, SetAttempt &attempt) {
     static constexpr SelectTrace kTrace{
         .allocate_failed = "Unable to allocate storage for object criteria - error %d\n",
         .allocated = "Allocate ok",
@@ -157,8 +157,7 @@ int32_t FindObjectToSet(ZELRV_Repository *repository, const char *class_name, Ob
         attempt.untraced = selection.step == ObjectSelection::Step::kAllocate;
         return selection.code;
     }
-    TraceMessage("We have %d objects, %d properties, rc = %d", selection.objects, selection.properties,
-                 selection.code);
+    TraceMessage("We have %d objects, %d properties, rc = %d", selection.objects, selection.properties, selection.code);
     if (selection.code == ZELRV_RC_DATABASE) return selection.code;
     attempt.final = true;  // from here on, only the update is repeated on 29
     if (selection.code != 0) return selection.code;
@@ -181,13 +180,11 @@ int32_t BuildNewValue(const char *property_name, std::string_view text, const In
     TraceMessage("Success allocating property list");
     ValueEntry entry;
     switch (BuildValueEntry(text, definition.type, definition.length, EntryTable::kValue, &entry)) {
-        case EntryStatus::kUnknownType:
-            TraceMessage("Unknown data type %d", definition.type);
-            return ZELEX_RC_DATATYPE_INVALID;
-        case EntryStatus::kBadUuid:
-            return ZELEX_RC_DATATYPE_INVALID;
-        case EntryStatus::kOk:
-            break;
+    case EntryStatus::kUnknownType:
+        TraceMessage("Unknown data type %d", definition.type);
+        return ZELEX_RC_DATATYPE_INVALID;
+    case EntryStatus::kBadUuid: return ZELEX_RC_DATATYPE_INVALID;
+    case EntryStatus::kOk: break;
     }
     code = ZELRV_PropertyList_Add(res.property_list, property_name, entry.type(), entry.length(), entry.data(),
                                   entry.no_value());
@@ -262,8 +259,7 @@ int32_t ZELEx_GetILPValueByUuid(ZELRV_Repository *repository, const char *class_
 int32_t ZELEx_SetILPValue(ZELRV_Repository *repository, const char *class_name, const char *object_name,
                           const char *property_name, const char *value) {
     return Guarded([&] {
-        return zelex::SetILPValue(repository, class_name, zelex::ObjectKey::ByName(object_name), property_name,
-                                  value);
+        return zelex::SetILPValue(repository, class_name, zelex::ObjectKey::ByName(object_name), property_name, value);
     });
 }
 

@@ -31,9 +31,7 @@ struct PropertyListDeleter {
 using PropertyList = std::unique_ptr<PropertyStruct, PropertyListDeleter>;
 
 // A new string holding the bytes of `text` (no terminator counted).
-BSTR ByteString(const char *text) {
-    return SysAllocStringByteLen(text, static_cast<uint32_t>(std::strlen(text)));
-}
+BSTR ByteString(const char *text) { return SysAllocStringByteLen(text, static_cast<uint32_t>(std::strlen(text))); }
 
 // Replaces the caller's string with a new one made from `text`; false (and
 // the variable unchanged) when it cannot be made.
@@ -45,9 +43,7 @@ bool StoreString(BSTR *variable, const char *text) {
     return true;
 }
 
-bool ReadUuidText(const char *text, ZELEx_UUID *uuid) {
-    return text != nullptr && TextToUuid(text, uuid->bytes);
-}
+bool ReadUuidText(const char *text, ZELEx_UUID *uuid) { return text != nullptr && TextToUuid(text, uuid->bytes); }
 
 // The name/value array *array as a property list in *list.  Returns 0 with
 // a null list when the array's bounds cannot be read (never dimensioned)
@@ -118,8 +114,7 @@ int32_t GetObjectNameByUuid(intptr_t repository, const char *uuid_text, const ch
     return StoreString(name, buffer) ? 0 : ZELEX_RC_NO_MEMORY;
 }
 
-int32_t GetUuidByClassAndName(intptr_t repository, const char *class_name, const char *object_name,
-                              BSTR *uuid_text) {
+int32_t GetUuidByClassAndName(intptr_t repository, const char *class_name, const char *object_name, BSTR *uuid_text) {
     if (uuid_text == nullptr) return ZELEX_RC_INVALID_POINTER;
     ZELEx_UUID uuid{};
     const int32_t rc = ZELEx_GetUuidByClassAndName(AsRepository(repository), class_name, object_name, &uuid);
@@ -288,8 +283,7 @@ int32_t VBZELEx_GetCLPValue(intptr_t repository, const char *class_name, const c
     });
 }
 
-int32_t VBZELEx_SetCLPValue(intptr_t repository, const char *class_name, const char *property_name,
-                            const char *value) {
+int32_t VBZELEx_SetCLPValue(intptr_t repository, const char *class_name, const char *property_name, const char *value) {
     return ZELEx_SetCLPValue(AsRepository(repository), class_name, property_name, value);
 }
 

@@ -23,7 +23,9 @@ public:
     DataAccess &operator=(const DataAccess &) = delete;
     bool ok() const { return array_ != nullptr; }
     template <class T>
-    T *elements() const { return static_cast<T *>(data_); }
+    T *elements() const {
+        return static_cast<T *>(data_);
+    }
 
 private:
     SAFEARRAY *array_;

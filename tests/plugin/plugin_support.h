@@ -39,15 +39,12 @@ inline const std::string kScripts = TAVIK_SCRIPTS;
 // A fresh directory, removed with everything in it.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         std::string templ = (std::filesystem::temp_directory_path() / "tavik-test-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            throw std::runtime_error("mkdtemp failed");
+        if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
         path_ = templ;
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -60,23 +57,20 @@ private:
     std::string path_;
 };
 
-inline std::string ReadFile(const std::string &path)
-{
+inline std::string ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline void WriteFile(const std::string &path, const std::string &text)
-{
+inline void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
 // Log text with every ctime time stamp line replaced by "<time>".
-inline std::string NormaliseStamps(const std::string &log)
-{
+inline std::string NormaliseStamps(const std::string &log) {
     static const std::regex stamp(R"((^|\n)[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\n)");
     return std::regex_replace(log, stamp, "$1<time>\n");
 }
@@ -84,8 +78,7 @@ inline std::string NormaliseStamps(const std::string &log)
 inline std::string NormalisedLog(const std::string &path) { return NormaliseStamps(ReadFile(path)); }
 
 // The console lines without their time stamps: "<node> <sev> <module> <message>".
-inline std::vector<std::string> ConsoleLines(const std::string &dir)
-{
+inline std::vector<std::string> ConsoleLines(const std::string &dir) {
     std::vector<std::string> lines;
     std::istringstream in(ReadFile(dir + "/console.log"));
     for (std::string line; std::getline(in, line);) {
@@ -98,16 +91,13 @@ inline std::vector<std::string> ConsoleLines(const std::string &dir)
 // The plug-in loaded as the engine loads it; unloaded on destruction.
 class Plugin {
 public:
-    explicit Plugin(const char *path = kPlugin)
-    {
+    explicit Plugin(const char *path = kPlugin) {
         handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!handle_)
-            Die(dlerror());
+        if (!handle_) Die(dlerror());
         debug_level_ = reinterpret_cast<TavikDebugLevelFn>(dlsym(handle_, "DebugLevel"));
         perl_exec_ = reinterpret_cast<TavikPerlExecFn>(dlsym(handle_, "PerlExec"));
         perl_reload_ = reinterpret_cast<TavikPerlReloadFn>(dlsym(handle_, "PerlReload"));
-        if (!debug_level_ || !perl_exec_ || !perl_reload_)
-            Die("missing export");
+        if (!debug_level_ || !perl_exec_ || !perl_reload_) Die("missing export");
     }
     ~Plugin() { Unload(); }
     Plugin(const Plugin &) = delete;
@@ -116,16 +106,13 @@ public:
     int DebugLevel(const char *level) const { return debug_level_(level); }
     int Exec(const char *parm) const { return perl_exec_(parm); }
     int Reload() const { return perl_reload_(); }
-    void Unload()
-    {
-        if (handle_)
-            dlclose(handle_);
+    void Unload() {
+        if (handle_) dlclose(handle_);
         handle_ = nullptr;
     }
 
 private:
-    [[noreturn]] static void Die(const char *why)
-    {
+    [[noreturn]] static void Die(const char *why) {
         std::fprintf(stderr, "plug-in not loaded: %s\n", why);
         _exit(98);
     }
@@ -139,8 +126,8 @@ private:
 using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 struct ChildResult {
-    int status = -1;   // exit code; 97 for leaks found, 128+n for signal n (142: hung)
-    std::string out;   // what the body wrote
+    int status = -1;  // exit code; 97 for leaks found, 128+n for signal n (142: hung)
+    std::string out;  // what the body wrote
 };
 
 // A child that has not finished after this long is ended by SIGALRM, so a
@@ -153,15 +140,12 @@ enum class LeakCheck { kOn, kOff };
 // Under AddressSanitizer the child checks for leaks once the body (which
 // unloads the plug-in) is done, unless told not to.
 inline ChildResult RunChild(const Env &env, const std::function<void(std::string &)> &body,
-                            LeakCheck leak_check = LeakCheck::kOn)
-{
+                            LeakCheck leak_check = LeakCheck::kOn) {
     int fds[2];
-    if (pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     std::fflush(nullptr);
     const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
         alarm(kChildSeconds);
@@ -179,15 +163,13 @@ inline ChildResult RunChild(const Env &env, const std::function<void(std::string
             std::size_t left = out.size();
             while (left > 0) {
                 const ssize_t n = write(fds[1], p, left);
-                if (n <= 0)
-                    break;
+                if (n <= 0) break;
                 p += n;
                 left -= static_cast<std::size_t>(n);
             }
         }
 #if defined(__SANITIZE_ADDRESS__)
-        if (leak_check == LeakCheck::kOn && __lsan_do_recoverable_leak_check() != 0)
-            code = 97;
+        if (leak_check == LeakCheck::kOn && __lsan_do_recoverable_leak_check() != 0) code = 97;
 #else
         (void)leak_check;
 #endif
@@ -197,8 +179,7 @@ inline ChildResult RunChild(const Env &env, const std::function<void(std::string
     close(fds[1]);
     ChildResult result;
     char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        result.out.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) result.out.append(buf, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -207,22 +188,20 @@ inline ChildResult RunChild(const Env &env, const std::function<void(std::string
 }
 
 // The environment of a plug-in that logs into dir and runs script.
-inline Env PluginEnv(const std::string &dir, const std::optional<std::string> &script)
-{
+inline Env PluginEnv(const std::string &dir, const std::optional<std::string> &script) {
     return {{"MOXEVT_LOGDIR", dir}, {"MOXOPRPERL", script}, {"COMPUTERNAME", "testnode"}};
 }
 
 // The set-up lines for a script that parses and runs: those of the current
 // build, or with compat those of the older build.
-inline std::string SetUpLines(const std::string &dir, const std::string &script, bool compat = false)
-{
+inline std::string SetUpLines(const std::string &dir, const std::string &script, bool compat = false) {
     return "Initialising logfile: " + dir + "/TAVIK.LOG\n" +
-           (compat ? "\t\tMOXOPRPERL set to : " : "MOXOPRPERL set to : ") + script + "\n" +
-           (compat ? "\t" : "") + "Perl environment succesfully initialized\n"
+           (compat ? "\t\tMOXOPRPERL set to : " : "MOXOPRPERL set to : ") + script + "\n" + (compat ? "\t" : "") +
+           "Perl environment succesfully initialized\n"
            "\tPerl script succesfully parsed\n"
            "\tPerl script ran successfully\n";
 }
 
-} // namespace tavik_test
+}  // namespace tavik_test
 
 #endif

@@ -28,30 +28,28 @@ const std::string kToolEnv;
 #endif
 
 // Runs tavik-run with the arguments (a shell word list) and standard input.
-RunOutcome TavikRun(const TempDir &dir, const std::string &args, const std::string &input = "")
-{
+RunOutcome TavikRun(const TempDir &dir, const std::string &args, const std::string &input = "") {
     WriteFile(dir / "stdin", input);
-    const std::string command = kToolEnv + "env -u MOXOPRPERL COMPUTERNAME=testnode MOXEVT_LOGDIR='" + dir.path() + "' '" +
-                                TAVIK_RUN + "' " + args + " < '" + dir / "stdin" + "' 2>'" + dir / "stderr" + "'";
+    const std::string command = kToolEnv + "env -u MOXOPRPERL COMPUTERNAME=testnode MOXEVT_LOGDIR='" + dir.path() +
+                                "' '" + TAVIK_RUN + "' " + args + " < '" + dir / "stdin" + "' 2>'" + dir / "stderr" +
+                                "'";
     std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
     RunOutcome run{-1, "", ""};
-    if (!pipe)
-        return run;
+    if (!pipe) return run;
     char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0;)
-        run.out.append(buf, n);
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0;) run.out.append(buf, n);
     const int status = pclose(pipe.release());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = ReadFile(dir / "stderr");
     return run;
 }
 
-TEST(TavikRun, ActionsFromArguments)
-{
+TEST(TavikRun, ActionsFromArguments) {
     TempDir dir;
     const std::string script = "--plugin '" + std::string(kPlugin) + "' --script '" + kActions + "'";
-    const RunOutcome run = TavikRun(dir, script + " --keep-going --debug 1 'notify host1 is down' boom ':debug 0' half");
-    EXPECT_EQ(run.status, 1);   // boom died
+    const RunOutcome run =
+        TavikRun(dir, script + " --keep-going --debug 1 'notify host1 is down' boom ':debug 0' half");
+    EXPECT_EQ(run.status, 1);  // boom died
     EXPECT_EQ(run.out, "113\n-1\n0\n42\n");
     EXPECT_EQ(run.err, "TAVIK_ERROR: boom\n");
     const std::string log = ReadFile(dir / "TAVIK.LOG");
@@ -62,8 +60,9 @@ TEST(TavikRun, ActionsFromArguments)
     const RunOutcome stopped = TavikRun(dir, script + " notify boom half");
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.out, "0\n-1\n");
-    EXPECT_EQ(stopped.err, "TAVIK_ERROR: boom\n"
-                           "tavik-run: stopped at the first failure (--keep-going runs every action)\n");
+    EXPECT_EQ(stopped.err,
+              "TAVIK_ERROR: boom\n"
+              "tavik-run: stopped at the first failure (--keep-going runs every action)\n");
     // A subroutine that does not exist fails like one that dies; all good is 0.
     EXPECT_EQ(TavikRun(dir, script + " nosuch").status, 1);
     const RunOutcome good = TavikRun(dir, script + " notify negative");
@@ -74,8 +73,7 @@ TEST(TavikRun, ActionsFromArguments)
 
 // A script that does not load runs nothing (or, with --keep-going,
 // everything fails); the reason is on stderr, not only in console.log.
-TEST(TavikRun, ScriptThatDoesNotLoad)
-{
+TEST(TavikRun, ScriptThatDoesNotLoad) {
     TempDir dir;
     const std::string plugin = "--plugin '" + std::string(kPlugin) + "'";
     const RunOutcome missing = TavikRun(dir, plugin + " --script '" + dir / "missing.pl" + "' notify");
@@ -93,8 +91,7 @@ TEST(TavikRun, ScriptThatDoesNotLoad)
 
 // --logdir is made when missing (mode 0700), or refused with the reason;
 // unknown ":" commands and options are usage errors, not subroutines.
-TEST(TavikRun, LogDirectoryAndUsageErrors)
-{
+TEST(TavikRun, LogDirectoryAndUsageErrors) {
     TempDir dir;
     const std::string script = "--plugin '" + std::string(kPlugin) + "' --script '" + kActions + "'";
     const std::string logdir = dir / "new/logs";
@@ -114,7 +111,7 @@ TEST(TavikRun, LogDirectoryAndUsageErrors)
 
     struct Case {
         const char *args;
-        const char *error;   // the first line on stderr
+        const char *error;  // the first line on stderr
     };
     const Case cases[] = {
         {"notify :bogus", "tavik-run: unknown command \":bogus\" (the commands are \":reload\" and \":debug N\")"},
@@ -126,7 +123,7 @@ TEST(TavikRun, LogDirectoryAndUsageErrors)
     for (const Case &c : cases) {
         const RunOutcome run = TavikRun(dir, script + " " + c.args);
         EXPECT_EQ(run.status, 2) << c.args;
-        EXPECT_EQ(run.out, "") << c.args;   // nothing ran
+        EXPECT_EQ(run.out, "") << c.args;  // nothing ran
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.error);
     }
     // In standard input a refused line is not run either; the run stops there.
@@ -138,47 +135,47 @@ TEST(TavikRun, LogDirectoryAndUsageErrors)
     EXPECT_EQ(kept.out, "0\n101\n");
 }
 
-TEST(TavikRun, ActionsFromStandardInput)
-{
+TEST(TavikRun, ActionsFromStandardInput) {
     TempDir dir;
     const std::string script = dir / "script.pl";
     WriteFile(script, "sub ok { 1 ");
-    const std::string input = "# broken first\n"
-                              "ok\n"
-                              "\n"
-                              "! cp '" + kActions + "' '" + script + "'\n"   // not a command: an action
-                              ":reload\n"
-                              "ok\n";
+    const std::string input =
+        "# broken first\n"
+        "ok\n"
+        "\n"
+        "! cp '" +
+        kActions + "' '" + script +
+        "'\n"  // not a command: an action
+        ":reload\n"
+        "ok\n";
     const RunOutcome run = TavikRun(dir, "-k --plugin '" + std::string(kPlugin) + "' --script '" + script + "'", input);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "-1\n-1\n0\n-1\n");
 
     std::filesystem::copy_file(kActions, script, std::filesystem::copy_options::overwrite_existing);
     const RunOutcome fixed = TavikRun(dir, "--plugin '" + std::string(kPlugin) + "' --script '" + script + "'",
-                               "notify abc\r\n:reload\nnotify ab\n");
+                                      "notify abc\r\n:reload\nnotify ab\n");
     EXPECT_EQ(fixed.out, "103\n1\n102\n");
     EXPECT_EQ(fixed.status, 0);
 }
 
-TEST(TavikRun, CompatPluginAndFailures)
-{
+TEST(TavikRun, CompatPluginAndFailures) {
     TempDir dir;
-    const RunOutcome compat = TavikRun(dir, "--plugin '" + std::string(kCompatPlugin) + "' --script '" + kActions +
-                                         "' notify :reload");
+    const RunOutcome compat =
+        TavikRun(dir, "--plugin '" + std::string(kCompatPlugin) + "' --script '" + kActions + "' notify :reload");
     EXPECT_EQ(compat.status, 0);
-    EXPECT_EQ(compat.out, "0\n0\n");   // the older build: 0 for a working reload
+    EXPECT_EQ(compat.out, "0\n0\n");  // the older build: 0 for a working reload
 
     // The last of --plugin and --compat names the plug-in; "--" ends the
     // options.  (A plug-in found by --compat through the run path cannot be
     // loaded under AddressSanitizer, whose dlopen has no run path.)
     const std::string script = " -s '" + kActions + "' -- :reload";
     EXPECT_EQ(TavikRun(dir, "--compat --plugin='" + std::string(kPlugin) + "'" + script).out, "1\n");
-    EXPECT_EQ(TavikRun(dir, "--plugin='" + std::string(kPlugin) + "' -p '" + kCompatPlugin + "'" + script).out,
-              "0\n");
+    EXPECT_EQ(TavikRun(dir, "--plugin='" + std::string(kPlugin) + "' -p '" + kCompatPlugin + "'" + script).out, "0\n");
 
     EXPECT_EQ(TavikRun(dir, "--plugin '" + dir / "missing.so" + "' notify").status, 1);
     EXPECT_EQ(TavikRun(dir, "--no-such-option").status, 2);
     EXPECT_EQ(TavikRun(dir, "--script").status, 2);
 }
 
-} // namespace
+}  // namespace

@@ -26,31 +26,26 @@ const std::string kFailing = kScripts + "/failing.pl";
 const std::vector<std::pair<const char *, bool>> kBuilds = {{kPlugin, false}, {kCompatPlugin, true}};
 
 // The environment of a plug-in whose script writes marks into marks.
-Env MarksEnv(const TempDir &dir, const std::string &script, const std::string &marks)
-{
+Env MarksEnv(const TempDir &dir, const std::string &script, const std::string &marks) {
     Env env = PluginEnv(dir.path(), script);
     env.emplace_back("TAVIK_MARKS", marks);
     return env;
 }
 
-std::vector<std::string> SortedLines(const std::string &text)
-{
+std::vector<std::string> SortedLines(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
 
-int LineOf(const std::string &path, const std::string &text)
-{
+int LineOf(const std::string &path, const std::string &text) {
     std::istringstream in(ReadFile(path));
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (line.find(text) != std::string::npos)
-            return number;
+        if (line.find(text) != std::string::npos) return number;
     }
     return 0;
 }
@@ -65,23 +60,18 @@ struct Line {
 };
 using Lines = std::vector<Line>;
 
-Lines operator+(Lines a, const Lines &b)
-{
+Lines operator+(Lines a, const Lines &b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 Lines NoArgs() { return {{2, "\t\tNo arguments"}}; }
-Lines Args(const std::string &function, const std::string &argument)
-{
+Lines Args(const std::string &function, const std::string &argument) {
     return {{2, "\t\tFunction: " + function}, {2, "\t\tArgument: " + argument}};
 }
 Lines FunctionOnly(const std::string &function) { return {{2, "\t\tFunction: " + function}, {2, "\t\tNo arguments"}}; }
 Lines StackReady() { return {{2, "\t\tStack ready ... calling perl sub", true}}; }
-Lines Called()
-{
-    return StackReady() + Lines{{2, "\t\tReturned from perl sub", true}, {1, "\t\t Returned: 1 values"}};
-}
+Lines Called() { return StackReady() + Lines{{2, "\t\tReturned from perl sub", true}, {1, "\t\t Returned: 1 values"}}; }
 Lines Result(int value) { return Called() + Lines{{1, "\t\t Result: " + std::to_string(value)}}; }
 // A report ends in a newline, which leaves an empty line in the log.
 Lines Reported(const std::string &message) { return {{0, message}, {0, ""}}; }
@@ -91,17 +81,16 @@ Lines Died(const std::string &message) { return {{0, message}, {0, ""}, {0, ""}}
 struct ActionCase {
     std::string parm;
     int result;
-    Lines lines;           // the lines after the "Parm" line
-    std::string console;   // the event console's message, "" for none
+    Lines lines;          // the lines after the "Parm" line
+    std::string console;  // the event console's message, "" for none
 };
 
-std::vector<ActionCase> ActionCases()
-{
+std::vector<ActionCase> ActionCases() {
     const std::string undefined_main = "TAVIK_ERROR: Undefined subroutine &main:: called.";
     const std::string undefined_nosuch = "TAVIK_ERROR: Undefined subroutine &main::nosuch called.";
     const std::string undefined_tab = "TAVIK_ERROR: Undefined subroutine &main::notify\tx called.";
-    const std::string died_at = "TAVIK_ERROR: boom at " + kActions + " line " +
-                                std::to_string(LineOf(kActions, "sub boom_at")) + ".";
+    const std::string died_at =
+        "TAVIK_ERROR: boom at " + kActions + " line " + std::to_string(LineOf(kActions, "sub boom_at")) + ".";
     // 256-byte buffer: "TAVIK_ERROR: ", 241 bytes of the text, newline, NUL.
     const std::string cut = "TAVIK_ERROR: " + std::string(241, 'x');
     const std::string quit = "TAVIK_ERROR: Perl sub quit called exit(3)";
@@ -129,14 +118,11 @@ std::vector<ActionCase> ActionCases()
 
 // The log up to the end of the action's lines (what must be on disk when
 // PerlExec returns); the unload then adds "Closing ...".
-std::string ExpectedLog(const std::string &dir, const ActionCase &c, bool compat, int level)
-{
+std::string ExpectedLog(const std::string &dir, const ActionCase &c, bool compat, int level) {
     std::string log = SetUpLines(dir, kActions, compat) + "DebugLevel set to " + std::to_string(level) + "\n";
-    if (level > 0)
-        log += "<time>\n\tParm: " + c.parm + " (len: " + std::to_string(c.parm.size()) + ")\n";
+    if (level > 0) log += "<time>\n\tParm: " + c.parm + " (len: " + std::to_string(c.parm.size()) + ")\n";
     for (const Line &line : c.lines)
-        if (line.level <= level && !(compat && line.current_only))
-            log += line.text + "\n";
+        if (line.level <= level && !(compat && line.current_only)) log += line.text + "\n";
     return log;
 }
 
@@ -145,15 +131,13 @@ struct TableParam {
     int level;
 };
 
-void PrintTo(const TableParam &param, std::ostream *os)
-{
+void PrintTo(const TableParam &param, std::ostream *os) {
     *os << (param.compat ? "compat" : "current") << " build, level " << param.level;
 }
 
 class ActionTable : public testing::TestWithParam<TableParam> {};
 
-TEST_P(ActionTable, ResultLogAndConsole)
-{
+TEST_P(ActionTable, ResultLogAndConsole) {
     const auto [compat, level] = GetParam();
     for (const ActionCase &c : ActionCases()) {
         SCOPED_TRACE("PerlExec(\"" + c.parm + "\") at level " + std::to_string(level));
@@ -171,9 +155,9 @@ TEST_P(ActionTable, ResultLogAndConsole)
         const std::string expected = ExpectedLog(dir.path(), c, compat, level);
         EXPECT_EQ(NormaliseStamps(child.out.substr(newline + 1)), expected) << "before unload";
         EXPECT_EQ(NormalisedLog(dir / "TAVIK.LOG"), expected + "Closing ...\n");
-        const std::vector<std::string> console =
-            c.console.empty() ? std::vector<std::string>{}
-                              : std::vector<std::string>{"testnode E tavik.dll " + c.console};
+        const std::vector<std::string> console = c.console.empty()
+                                                     ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"testnode E tavik.dll " + c.console};
         EXPECT_EQ(ConsoleLines(dir.path()), console);
     }
 }
@@ -186,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Builds, ActionTable,
                                     std::to_string(info.param.level);
                          });
 
-TEST(PerlExec, NextCallWorksAfterDieAndExit)
-{
+TEST(PerlExec, NextCallWorksAfterDieAndExit) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin;
@@ -207,8 +190,7 @@ TEST(PerlExec, NextCallWorksAfterDieAndExit)
                                         }));
 }
 
-TEST(PerlExec, NullParameterIsAnEmptyName)
-{
+TEST(PerlExec, NullParameterIsAnEmptyName) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin;
@@ -222,8 +204,7 @@ TEST(PerlExec, NullParameterIsAnEmptyName)
 
 // The tests of the suite Threads also run in a ThreadSanitizer build
 // (scripts/test.sh): a race in the plug-in halts their child process.
-TEST(Threads, EightRunActionsOneAtATime)
-{
+TEST(Threads, EightRunActionsOneAtATime) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin;
@@ -233,13 +214,11 @@ TEST(Threads, EightRunActionsOneAtATime)
             threads.emplace_back([&plugin, &wrong, t] {
                 for (int i = 0; i < 100; ++i) {
                     const int n = t * 1000 + i;
-                    if (plugin.Exec(("twice " + std::to_string(n)).c_str()) != 2 * n)
-                        ++wrong;
+                    if (plugin.Exec(("twice " + std::to_string(n)).c_str()) != 2 * n) ++wrong;
                 }
             });
         }
-        for (std::thread &thread : threads)
-            thread.join();
+        for (std::thread &thread : threads) thread.join();
         out = std::to_string(wrong.load());
     });
     ASSERT_EQ(child.status, 0);
@@ -249,15 +228,25 @@ TEST(Threads, EightRunActionsOneAtATime)
 
 // Every numeric result is held to the 32-bit range, whatever Perl holds it
 // in (float, unsigned integer, text); a NaN gives 0 and a log line.
-TEST(PerlExec, ResultsHeldToTheIntRange)
-{
+TEST(PerlExec, ResultsHeldToTheIntRange) {
     const std::vector<std::pair<const char *, int>> cases = {
-        {"huge", 2147483647},          {"tiny", -2147483647 - 1},       {"float_big", 2147483647},
-        {"float_huge", 2147483647},    {"infinite", 2147483647},        {"minus_inf", -2147483647 - 1},
-        {"uv_max", 2147483647},        {"uv_max_text", 2147483647},     {"int_max_plus", 2147483647},
-        {"int_min_less", -2147483647 - 1}, {"float_top", 2147483647}, {"float_bottom", -2147483647 - 1},
-        {"minus_half", 0},             {"half", 42},                    {"negative", -5},
-        {"not_a_number", 0},           {"nan_text", 0},
+        {"huge", 2147483647},
+        {"tiny", -2147483647 - 1},
+        {"float_big", 2147483647},
+        {"float_huge", 2147483647},
+        {"infinite", 2147483647},
+        {"minus_inf", -2147483647 - 1},
+        {"uv_max", 2147483647},
+        {"uv_max_text", 2147483647},
+        {"int_max_plus", 2147483647},
+        {"int_min_less", -2147483647 - 1},
+        {"float_top", 2147483647},
+        {"float_bottom", -2147483647 - 1},
+        {"minus_half", 0},
+        {"half", 42},
+        {"negative", -5},
+        {"not_a_number", 0},
+        {"nan_text", 0},
     };
     for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
@@ -271,8 +260,7 @@ TEST(PerlExec, ResultsHeldToTheIntRange)
         });
         ASSERT_EQ(child.status, 0);
         std::string expected;
-        for (const auto &[name, result] : cases)
-            expected += std::string(name) + "=" + std::to_string(result) + " ";
+        for (const auto &[name, result] : cases) expected += std::string(name) + "=" + std::to_string(result) + " ";
         EXPECT_EQ(child.out, expected);
         EXPECT_EQ(ReadFile(dir / "console.log"), "");
         const std::string log = NormalisedLog(dir / "TAVIK.LOG");
@@ -288,8 +276,7 @@ TEST(PerlExec, ResultsHeldToTheIntRange)
     }
 }
 
-TEST(PerlExec, CompiledModulesLoadUnderLocalLoading)
-{
+TEST(PerlExec, CompiledModulesLoadUnderLocalLoading) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kXs), [](std::string &out) {
         Plugin plugin;
@@ -303,13 +290,12 @@ TEST(PerlExec, CompiledModulesLoadUnderLocalLoading)
 // What loading makes of a script, and what an action then gives.
 struct LoadCase {
     const char *name;
-    std::string script;      // text of the script; nullptr-like "" means no file
-    std::string report;      // the load's report, "" for none
-    int action_result;       // PerlExec("ok")
+    std::string script;  // text of the script; nullptr-like "" means no file
+    std::string report;  // the load's report, "" for none
+    int action_result;   // PerlExec("ok")
 };
 
-TEST(Load, ScriptOutcomes)
-{
+TEST(Load, ScriptOutcomes) {
     const std::string unavailable = "TAVIK_ERROR: Perl environment not available, skipping ...";
     const std::vector<LoadCase> cases = {
         {"runs", "sub ok { 1 }", "", 1},
@@ -326,8 +312,7 @@ TEST(Load, ScriptOutcomes)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string script = dir / "script.pl";
-        if (!c.script.empty())
-            WriteFile(script, c.script + "\n");
+        if (!c.script.empty()) WriteFile(script, c.script + "\n");
         const ChildResult child = RunChild(PluginEnv(dir.path(), script), [](std::string &out) {
             Plugin plugin;
             out = std::to_string(plugin.Exec("ok"));
@@ -335,8 +320,7 @@ TEST(Load, ScriptOutcomes)
         ASSERT_EQ(child.status, 0);
         EXPECT_EQ(child.out, std::to_string(c.action_result));
         std::vector<std::string> console;
-        if (!c.report.empty())
-            console = {"testnode E tavik.dll " + c.report, "testnode E tavik.dll " + unavailable};
+        if (!c.report.empty()) console = {"testnode E tavik.dll " + c.report, "testnode E tavik.dll " + unavailable};
         EXPECT_EQ(ConsoleLines(dir.path()), console);
         if (!c.report.empty()) {
             const std::string log = ReadFile(dir / "TAVIK.LOG");
@@ -346,23 +330,22 @@ TEST(Load, ScriptOutcomes)
     }
 }
 
-TEST(Load, MoxoprperlUnsetDefaultsToTmpTestPl)
-{
+TEST(Load, MoxoprperlUnsetDefaultsToTmpTestPl) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), std::nullopt), [](std::string &) { Plugin plugin; });
     ASSERT_EQ(child.status, 0);
     const std::string log = ReadFile(dir / "TAVIK.LOG");
-    EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() + "/TAVIK.LOG\n"
-                        "MOXOPRPERL not set\n"
-                        " -> defaulting to /tmp/TEST.PL\n"
-                        "Perl environment succesfully initialized\n",
+    EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() +
+                            "/TAVIK.LOG\n"
+                            "MOXOPRPERL not set\n"
+                            " -> defaulting to /tmp/TEST.PL\n"
+                            "Perl environment succesfully initialized\n",
                         0),
               0u)
         << log;
 }
 
-TEST(Load, LogTruncatedAtLoadAndClosingLast)
-{
+TEST(Load, LogTruncatedAtLoadAndClosingLast) {
     for (const char *plugin_path : {kPlugin, kCompatPlugin}) {
         SCOPED_TRACE(plugin_path);
         TempDir dir;
@@ -382,8 +365,7 @@ TEST(Load, LogTruncatedAtLoadAndClosingLast)
     }
 }
 
-TEST(DebugLevel, TextsAndGates)
-{
+TEST(DebugLevel, TextsAndGates) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin;
@@ -396,21 +378,20 @@ TEST(DebugLevel, TextsAndGates)
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "0 0 0 0 0 0 -1");
     EXPECT_EQ(ReadFile(dir / "TAVIK.LOG"), SetUpLines(dir.path(), kActions) +
-                                              "DebugLevel set to 2\n"
-                                              "DebugLevel set to 0\n"
-                                              "DebugLevel set to -1\n"
-                                              "DebugLevel set to 7\n"
-                                              "DebugLevel set to 2147483647\n"
-                                              "DebugLevel set to 0\n"
-                                              "DebugLevel set to -1\n"
-                                              "TAVIK_ERROR: boom\n\n\n"
-                                              "Closing ...\n");
+                                               "DebugLevel set to 2\n"
+                                               "DebugLevel set to 0\n"
+                                               "DebugLevel set to -1\n"
+                                               "DebugLevel set to 7\n"
+                                               "DebugLevel set to 2147483647\n"
+                                               "DebugLevel set to 0\n"
+                                               "DebugLevel set to -1\n"
+                                               "TAVIK_ERROR: boom\n\n\n"
+                                               "Closing ...\n");
 }
 
-TEST(Log, UnopenableLogLeavesThePluginWorking)
-{
+TEST(Log, UnopenableLogLeavesThePluginWorking) {
     TempDir dir;
-    std::filesystem::create_directory(dir / "TAVIK.LOG");   // a folder where the file should be
+    std::filesystem::create_directory(dir / "TAVIK.LOG");  // a folder where the file should be
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin;
         plugin.DebugLevel("2");
@@ -422,13 +403,11 @@ TEST(Log, UnopenableLogLeavesThePluginWorking)
     EXPECT_EQ(ConsoleLines(dir.path()), std::vector<std::string>{"testnode E tavik.dll TAVIK_ERROR: boom"});
 }
 
-TEST(Log, DirectoryTooLongForThePathBuffer)
-{
+TEST(Log, DirectoryTooLongForThePathBuffer) {
     TempDir base;
     // A real directory whose name leaves no room for "/TAVIK.LOG" in 260 bytes.
     std::string dir = base.path();
-    while (dir.size() < 252)
-        dir += "/" + std::string(std::min<std::size_t>(60, 251 - dir.size()), 'd');
+    while (dir.size() < 252) dir += "/" + std::string(std::min<std::size_t>(60, 251 - dir.size()), 'd');
     std::filesystem::create_directories(dir);
     ASSERT_LT(dir.size(), 260u);
     ASSERT_GT(dir.size() + std::strlen("/TAVIK.LOG"), 259u);
@@ -442,15 +421,14 @@ TEST(Log, DirectoryTooLongForThePathBuffer)
     std::vector<std::string> files;
     for (const auto &entry : std::filesystem::directory_iterator(dir))
         files.push_back(entry.path().filename().string());
-    EXPECT_EQ(files, std::vector<std::string>{"console.log"});   // no log under a cut name
+    EXPECT_EQ(files, std::vector<std::string>{"console.log"});  // no log under a cut name
 }
 
-TEST(Reload, FixedScriptAndBrokenScript)
-{
+TEST(Reload, FixedScriptAndBrokenScript) {
     TempDir dir;
     const std::string script = dir / "script.pl";
     const std::string other = dir / "other.pl";
-    WriteFile(script, "sub ok { 1 ");   // broken at load
+    WriteFile(script, "sub ok { 1 ");  // broken at load
     WriteFile(other, "sub ok { 3 }\n");
     const ChildResult child = RunChild(PluginEnv(dir.path(), script), [&](std::string &out) {
         Plugin plugin;
@@ -461,18 +439,21 @@ TEST(Reload, FixedScriptAndBrokenScript)
         WriteFile(script, "sub ok { ");
         out += std::to_string(plugin.Reload()) + " ";
         out += std::to_string(plugin.Exec("ok")) + " ";
-        setenv("MOXOPRPERL", other.c_str(), 1);   // read again by each reload
+        setenv("MOXOPRPERL", other.c_str(), 1);  // read again by each reload
         out += std::to_string(plugin.Reload()) + " ";
         out += std::to_string(plugin.Exec("ok"));
     });
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "-1 1 2 0 -1 1 3");
-    const std::string reload_ok = "Terminating old Perl environment\n"
-                                  "Initializing new Perl environment\n"
-                                  "MOXOPRPERL set to : " + script + "\n"
-                                  "Perl environment succesfully initialized\n"
-                                  "\tPerl script succesfully parsed\n"
-                                  "\tPerl script ran successfully\n";
+    const std::string reload_ok =
+        "Terminating old Perl environment\n"
+        "Initializing new Perl environment\n"
+        "MOXOPRPERL set to : " +
+        script +
+        "\n"
+        "Perl environment succesfully initialized\n"
+        "\tPerl script succesfully parsed\n"
+        "\tPerl script ran successfully\n";
     const std::string log = ReadFile(dir / "TAVIK.LOG");
     EXPECT_NE(log.find(reload_ok), std::string::npos) << log;
     const std::vector<std::string> console = ConsoleLines(dir.path());
@@ -486,8 +467,7 @@ TEST(Reload, FixedScriptAndBrokenScript)
 
 // Unload and load again, reload, in one process: no crash, compiled
 // modules still load, and (under the sanitizer) no interpreter leaks.
-TEST(Lifecycle, UnloadLoadAndReloadInOneProcess)
-{
+TEST(Lifecycle, UnloadLoadAndReloadInOneProcess) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kXs), [](std::string &out) {
         for (int round = 0; round < 3; ++round) {
@@ -503,23 +483,21 @@ TEST(Lifecycle, UnloadLoadAndReloadInOneProcess)
 
 // The host's locale, global or the thread's own object, is as it was after
 // the interpreter is built, reloaded and destroyed (and its object intact).
-TEST(Lifecycle, HostLocaleKept)
-{
+TEST(Lifecycle, HostLocaleKept) {
     for (const bool own_object : {false, true}) {
         SCOPED_TRACE(own_object ? "thread's own locale object" : "global locale");
         TempDir dir;
         Env env = PluginEnv(dir.path(), kActions);
-        env.emplace_back("LC_ALL", "C.UTF-8");   // what Perl would take from the environment
+        env.emplace_back("LC_ALL", "C.UTF-8");  // what Perl would take from the environment
         const ChildResult child = RunChild(env, [own_object](std::string &out) {
             setlocale(LC_ALL, "C");
-            const locale_t host = own_object ? newlocale(LC_ALL_MASK, "POSIX", static_cast<locale_t>(nullptr))
-                                             : LC_GLOBAL_LOCALE;
+            const locale_t host =
+                own_object ? newlocale(LC_ALL_MASK, "POSIX", static_cast<locale_t>(nullptr)) : LC_GLOBAL_LOCALE;
             uselocale(host);
             auto host_locale = [host] {
                 const bool same = uselocale(static_cast<locale_t>(nullptr)) == host;
                 std::string text = std::string(setlocale(LC_ALL, nullptr)) + (same ? "/same" : "/changed");
-                if (host != LC_GLOBAL_LOCALE)
-                    text += std::string("/") + nl_langinfo_l(CODESET, host);
+                if (host != LC_GLOBAL_LOCALE) text += std::string("/") + nl_langinfo_l(CODESET, host);
                 return text + " ";
             };
             {
@@ -534,8 +512,7 @@ TEST(Lifecycle, HostLocaleKept)
             }
             out += host_locale();
             uselocale(LC_GLOBAL_LOCALE);
-            if (host != LC_GLOBAL_LOCALE)
-                freelocale(host);
+            if (host != LC_GLOBAL_LOCALE) freelocale(host);
         });
         ASSERT_EQ(child.status, 0);
         const std::string host = own_object ? "C/same/ANSI_X3.4-1968 " : "C/same ";
@@ -549,8 +526,7 @@ TEST(Lifecycle, HostLocaleKept)
 // program would (its output flushed, its END block run), and never returns
 // into the engine; the parent goes on as before.  The same holds for a
 // process the engine forked itself.
-TEST(Fork, ExitInAChildEndsTheChild)
-{
+TEST(Fork, ExitInAChildEndsTheChild) {
     for (const auto &[plugin_path, compat] : kBuilds) {
         for (const char *status : {"0", "5"}) {
             SCOPED_TRACE(std::string(plugin_path) + ", exit " + status);
@@ -562,12 +538,11 @@ TEST(Fork, ExitInAChildEndsTheChild)
                 // and write its own copy of out.
                 out += std::to_string(plugin.Exec(("fork_exit " + std::string(status)).c_str())) + " ";
                 out += std::to_string(plugin.Exec("ok")) + " ";
-                out += std::to_string(plugin.Exec("quit")) + " ";   // the plug-in's own process: trapped
+                out += std::to_string(plugin.Exec("quit")) + " ";  // the plug-in's own process: trapped
 
                 std::fflush(nullptr);
-                const pid_t pid = fork();   // the engine forks; its child's exit ends it
-                if (pid == 0)
-                    _exit(100 + plugin.Exec("quit"));
+                const pid_t pid = fork();  // the engine forks; its child's exit ends it
+                if (pid == 0) _exit(100 + plugin.Exec("quit"));
                 int wait_status = 0;
                 waitpid(pid, &wait_status, 0);
                 out += std::to_string(WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1);
@@ -588,14 +563,13 @@ TEST(Fork, ExitInAChildEndsTheChild)
 // block and every DESTROY still runs once, the interpreter is released, the
 // engine goes on (no deadlock on the plug-in lock) and the unload ends with
 // "Closing ...".
-TEST(Destroy, ExitInEndAndDestroyAtReloadAndUnload)
-{
+TEST(Destroy, ExitInEndAndDestroyAtReloadAndUnload) {
     const std::vector<std::string> one_destruction = {
         "destroy 7", "destroy 8", "destroy 9", "end", "end, then exit",
     };
     std::vector<std::string> reports;
-    for (const char *report : {"END block called exit(6)", "DESTROY called exit(7)", "DESTROY called exit(8)",
-                               "DESTROY called exit(9)"})
+    for (const char *report :
+         {"END block called exit(6)", "DESTROY called exit(7)", "DESTROY called exit(8)", "DESTROY called exit(9)"})
         reports.push_back(std::string("testnode E tavik.dll TAVIK_ERROR: Perl ") + report);
     for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
@@ -637,11 +611,10 @@ TEST(Destroy, ExitInEndAndDestroyAtReloadAndUnload)
 // Destruction comes to an end when its Perl code keeps calling exit, and an
 // exit that Perl's own clean-up runs into late (an I/O layer popped) is
 // trapped too: the engine goes on, the interpreter is then left allocated.
-TEST(Destroy, EndlessAndLateExits)
-{
+TEST(Destroy, EndlessAndLateExits) {
     struct Case {
         std::string script;
-        std::vector<std::string> reload_reports;   // what a reload reports
+        std::vector<std::string> reload_reports;  // what a reload reports
         LeakCheck leak_check;
     };
     const std::string prefix = "testnode E tavik.dll TAVIK_ERROR: Perl ";
@@ -667,7 +640,7 @@ TEST(Destroy, EndlessAndLateExits)
         ASSERT_EQ(child.status, 0) << "97: leaks found, 142: hung";
         EXPECT_EQ(child.out, "1 1 " + std::to_string(c.reload_reports.size()));
         std::vector<std::string> both = c.reload_reports;
-        both.insert(both.end(), c.reload_reports.begin(), c.reload_reports.end());   // the unload's
+        both.insert(both.end(), c.reload_reports.begin(), c.reload_reports.end());  // the unload's
         EXPECT_EQ(ConsoleLines(dir.path()), both);
         const std::string log = ReadFile(dir / "TAVIK.LOG");
         ASSERT_GE(log.size(), 12u);
@@ -677,8 +650,7 @@ TEST(Destroy, EndlessAndLateExits)
 
 // PerlReload in one thread while another runs actions: the plug-in lock
 // keeps them apart, so every action runs on a whole interpreter, old or new.
-TEST(Threads, ReloadWhileAnotherRunsActions)
-{
+TEST(Threads, ReloadWhileAnotherRunsActions) {
     for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
         TempDir dir;
@@ -689,29 +661,26 @@ TEST(Threads, ReloadWhileAnotherRunsActions)
             std::atomic<int> wrong{0};
             std::thread runner([&] {
                 for (int n = 0; !done.load() || actions.load() < 50; ++n) {
-                    if (plugin.Exec(("twice " + std::to_string(n)).c_str()) != 2 * n)
-                        ++wrong;
+                    if (plugin.Exec(("twice " + std::to_string(n)).c_str()) != 2 * n) ++wrong;
                     ++actions;
                 }
             });
             int failed_reloads = 0;
             for (int i = 0; i < 30; ++i)
-                if (plugin.Reload() != (compat ? 0 : 1))
-                    ++failed_reloads;
+                if (plugin.Reload() != (compat ? 0 : 1)) ++failed_reloads;
             done = true;
             runner.join();
             out = std::to_string(failed_reloads) + " " + std::to_string(wrong.load());
         });
         EXPECT_EQ(child.status, 0) << "a crash without the lock: 139";
-        EXPECT_EQ(child.out, "0 0");   // failed reloads, wrong results
+        EXPECT_EQ(child.out, "0 0");  // failed reloads, wrong results
         EXPECT_EQ(ConsoleLines(dir.path()).size(), 0u);
     }
 }
 
 // ---- The older build's differences -------------------------------------------
 
-TEST(Compat, SetUpLinesAndNoStackLines)
-{
+TEST(Compat, SetUpLinesAndNoStackLines) {
     TempDir dir;
     const ChildResult child = RunChild(PluginEnv(dir.path(), kActions), [](std::string &out) {
         Plugin plugin(kCompatPlugin);
@@ -720,54 +689,58 @@ TEST(Compat, SetUpLinesAndNoStackLines)
     });
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "103");
-    EXPECT_EQ(NormalisedLog(dir / "TAVIK.LOG"), "Initialising logfile: " + dir.path() + "/TAVIK.LOG\n"
-                                                "\t\tMOXOPRPERL set to : " + kActions + "\n"
-                                                "\tPerl environment succesfully initialized\n"
-                                                "\tPerl script succesfully parsed\n"
-                                                "\tPerl script ran successfully\n"
-                                                "DebugLevel set to 2\n"
-                                                "<time>\n"
-                                                "\tParm: notify abc (len: 10)\n"
-                                                "\t\tFunction: notify\n"
-                                                "\t\tArgument: abc\n"
-                                                "\t\t Returned: 1 values\n"
-                                                "\t\t Result: 103\n"
-                                                "Closing ...\n");
+    EXPECT_EQ(NormalisedLog(dir / "TAVIK.LOG"), "Initialising logfile: " + dir.path() +
+                                                    "/TAVIK.LOG\n"
+                                                    "\t\tMOXOPRPERL set to : " +
+                                                    kActions +
+                                                    "\n"
+                                                    "\tPerl environment succesfully initialized\n"
+                                                    "\tPerl script succesfully parsed\n"
+                                                    "\tPerl script ran successfully\n"
+                                                    "DebugLevel set to 2\n"
+                                                    "<time>\n"
+                                                    "\tParm: notify abc (len: 10)\n"
+                                                    "\t\tFunction: notify\n"
+                                                    "\t\tArgument: abc\n"
+                                                    "\t\t Returned: 1 values\n"
+                                                    "\t\t Result: 103\n"
+                                                    "Closing ...\n");
 }
 
-TEST(Compat, UnsetScriptUnavailableAndInvertedReload)
-{
+TEST(Compat, UnsetScriptUnavailableAndInvertedReload) {
     TempDir dir;
     const std::string script = dir / "script.pl";
     const ChildResult child = RunChild(PluginEnv(dir.path(), std::nullopt), [&](std::string &out) {
         WriteFile(script, "sub ok { 5 }\n");
-        Plugin plugin(kCompatPlugin);   // /tmp/TEST.PL is not ours: it may or may not run
+        Plugin plugin(kCompatPlugin);  // /tmp/TEST.PL is not ours: it may or may not run
         setenv("MOXOPRPERL", script.c_str(), 1);
-        out += std::to_string(plugin.Reload()) + " ";   // available: 0
+        out += std::to_string(plugin.Reload()) + " ";  // available: 0
         out += std::to_string(plugin.Exec("ok")) + " ";
         WriteFile(script, "sub ok { ");
-        out += std::to_string(plugin.Reload()) + " ";   // not available: 1
+        out += std::to_string(plugin.Reload()) + " ";  // not available: 1
         plugin.DebugLevel("1");
-        out += std::to_string(plugin.Exec("ok"));   // unavailable: 1
+        out += std::to_string(plugin.Exec("ok"));  // unavailable: 1
     });
     ASSERT_EQ(child.status, 0);
     EXPECT_EQ(child.out, "0 5 1 1");
     const std::string log = NormalisedLog(dir / "TAVIK.LOG");
-    EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() + "/TAVIK.LOG\n"
-                        "\t\tMOXOPRPERL not set\n"
-                        "\t\t.. defaulting to /tmp/TEST.PL\n"
-                        "\tPerl environment succesfully initialized\n",
+    EXPECT_EQ(log.rfind("Initialising logfile: " + dir.path() +
+                            "/TAVIK.LOG\n"
+                            "\t\tMOXOPRPERL not set\n"
+                            "\t\t.. defaulting to /tmp/TEST.PL\n"
+                            "\tPerl environment succesfully initialized\n",
                         0),
               0u)
         << log;
     EXPECT_EQ(log.find("Terminating old Perl environment"), std::string::npos);
     EXPECT_EQ(log.find("Initializing new Perl environment"), std::string::npos);
-    const std::string tail = "DebugLevel set to 1\n"
-                             "<time>\n"
-                             "\tParm: ok (len: 2)\n"
-                             "\tPerl environment not available, skipping ...\n"
-                             "TAVIK_ERROR: Perl environment not available\n"
-                             "Closing ...\n";
+    const std::string tail =
+        "DebugLevel set to 1\n"
+        "<time>\n"
+        "\tParm: ok (len: 2)\n"
+        "\tPerl environment not available, skipping ...\n"
+        "TAVIK_ERROR: Perl environment not available\n"
+        "Closing ...\n";
     ASSERT_GE(log.size(), tail.size());
     EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
     const std::vector<std::string> console = ConsoleLines(dir.path());
@@ -779,8 +752,7 @@ TEST(Compat, UnsetScriptUnavailableAndInvertedReload)
 // runs then).  The older one keeps it, but only until the next failed reload
 // releases it: at most one kept interpreter besides the current one, however
 // many reloads fail.  Unloading destroys them all.
-TEST(Compat, ReloadKeepsOneFailedInterpreter)
-{
+TEST(Compat, ReloadKeepsOneFailedInterpreter) {
     for (const auto &[plugin_path, compat] : kBuilds) {
         SCOPED_TRACE(plugin_path);
         TempDir dir;
@@ -796,16 +768,15 @@ TEST(Compat, ReloadKeepsOneFailedInterpreter)
         ASSERT_EQ(child.status, 0) << "97: leaks found";
         // After each reload: its result and the number of interpreters destroyed.
         EXPECT_EQ(child.out, compat ? "1:0 1:1 1:2 1:3 1:4 " : "0:1 0:2 0:3 0:4 0:5 ");
-        EXPECT_EQ(ReadFile(marks), "end\nend\nend\nend\nend\nend\n");   // all six destroyed by the unload
+        EXPECT_EQ(ReadFile(marks), "end\nend\nend\nend\nend\nend\n");  // all six destroyed by the unload
     }
 }
 
-TEST(Exports, ExactlyTheThreeFunctions)
-{
+TEST(Exports, ExactlyTheThreeFunctions) {
     for (const char *path : {kPlugin, kCompatPlugin}) {
         SCOPED_TRACE(path);
         std::unique_ptr<FILE, int (*)(FILE *)> nm(popen(("nm -D --defined-only " + std::string(path)).c_str(), "r"),
-                                                   pclose);
+                                                  pclose);
         ASSERT_TRUE(nm);
         std::vector<std::string> names;
         char line[512];
@@ -820,4 +791,4 @@ TEST(Exports, ExactlyTheThreeFunctions)
     }
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ std::string GetEnv(const char *name) {
     return value ? value : "";
 }
 
-pid_t StartProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
-                   const Environment &env) {
+pid_t StartProgram(const std::filesystem::path &program, const std::vector<std::string> &args, const Environment &env) {
     std::vector<std::string> argv_text{program.string()};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -50,8 +49,7 @@ int WaitForChild(pid_t pid) {
     return -1;
 }
 
-int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
-               const Environment &env) {
+int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args, const Environment &env) {
     return WaitForChild(StartProgram(program, args, env));
 }
 

@@ -33,8 +33,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // Runs `program` with `args` (argv[1] onwards) and the environment of this
 // process plus `env`, waits for it and returns its exit status (128 + the
 // signal number when it was killed, -1 when it could not be started).
-int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args,
-               const Environment &env = {});
+int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &args, const Environment &env = {});
 
 // Starts `program` as RunProgram does, without waiting: returns its process
 // id (-1 when it could not be started).  Wait for it with WaitForChild.

@@ -13,8 +13,7 @@ namespace zelex_test {
 // classes of `schema` into it (ZELRV_Schema_LoadText; the text format is
 // described in docs/schema.md; an empty text loads nothing).  Returns 0 or
 // the first failing code, with the loader's message in *error (may be null).
-int32_t CreateRepository(const std::filesystem::path &path, std::string_view schema = {},
-                         std::string *error = nullptr);
+int32_t CreateRepository(const std::filesystem::path &path, std::string_view schema = {}, std::string *error = nullptr);
 
 }  // namespace zelex_test
 

@@ -17,7 +17,7 @@ namespace zelex_test {
 
 // A session opened with ZELEx_StartUp and closed with ZELEx_ShutDown.
 class Session {
-  public:
+public:
     explicit Session(const std::filesystem::path &repository_path, const char *client = "zelex-test") {
         rc_ = ZELEx_StartUp(repository_path.c_str(), client, &repository_, &kernel_, "", "");
     }
@@ -39,7 +39,7 @@ class Session {
     ZELRV_Repository *repository() const { return repository_; }
     ZELRV_Kernel *kernel() const { return kernel_; }
 
-  private:
+private:
     int32_t rc_ = 0;
     ZELRV_Repository *repository_ = nullptr;
     ZELRV_Kernel *kernel_ = nullptr;
@@ -50,7 +50,7 @@ class Session {
 // repository-side handle is left open (the store's handle count is back to
 // where it was before SetUp).  Injected faults are cleared before and after.
 class RepositoryTest : public ::testing::Test {
-  protected:
+protected:
     // The schema text loaded into the repository (docs/schema.md).
     virtual std::string Schema() const { return {}; }
 
@@ -73,7 +73,7 @@ class RepositoryTest : public ::testing::Test {
     ZELRV_Kernel *kernel() const { return session_->kernel(); }
     const TempDir &dir() const { return dir_; }
 
-  private:
+private:
     TempDir dir_;
     std::optional<Session> session_;
     int32_t handles_before_ = 0;

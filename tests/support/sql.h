@@ -19,7 +19,7 @@ std::string SqlValue(const std::filesystem::path &path, const std::string &sql);
 // Holds the write lock of the database file `path` (BEGIN IMMEDIATE on a
 // connection of its own) from construction until Release or destruction.
 class WriteLock {
-  public:
+public:
     explicit WriteLock(const std::filesystem::path &path);
     ~WriteLock() { Release(); }
     WriteLock(const WriteLock &) = delete;
@@ -29,7 +29,7 @@ class WriteLock {
     // Ends the transaction (nothing was written) and closes the connection.
     void Release();
 
-  private:
+private:
     sqlite3 *db_ = nullptr;
     bool held_ = false;
 };

@@ -10,7 +10,7 @@ namespace zelex_test {
 // Creates a fresh folder under $TMPDIR (or /tmp) and removes it with all its
 // contents on destruction.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -19,7 +19,7 @@ class TempDir {
     const std::filesystem::path &path() const { return path_; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

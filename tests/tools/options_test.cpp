@@ -58,8 +58,8 @@ TEST(Options, ParsesWordsLeftToRight) {
 
 TEST(Options, ValueIsTheLastGiven) {
     Parsed parsed;
-    ASSERT_EQ("", Parse(std::vector<std::string>{"--repo", "a", "-r", "b", "--all"}, kOptions, Repeats::kAllowed,
-                        &parsed));
+    ASSERT_EQ("",
+              Parse(std::vector<std::string>{"--repo", "a", "-r", "b", "--all"}, kOptions, Repeats::kAllowed, &parsed));
     std::string value = "unchanged";
     EXPECT_TRUE(parsed.Value("--repo", &value));
     EXPECT_EQ("b", value);

@@ -14,10 +14,8 @@ using tool_test::ToolRun;
 using tool_test::Zelex;
 
 class ClassVerbs : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_EQ(0, Zelex({"init", repo_, "--schema", tool_test::SampleSchema()}).status);
-    }
+protected:
+    void SetUp() override { ASSERT_EQ(0, Zelex({"init", repo_, "--schema", tool_test::SampleSchema()}).status); }
     ToolRun Verb(std::vector<std::string> args) {
         args.push_back("--repo");
         args.push_back(repo_);
@@ -34,7 +32,8 @@ TEST_F(ClassVerbs, ListsSubclasses) {
         const char *out;
     } cases[] = {
         // --plain: CLASS<tab>SUPERCLASS records, an empty field for none.
-        {{"subclasses", "NetworkDevice", "--plain"}, "Router\tNetworkDevice\nServer\tNetworkDevice\nSwitch\tNetworkDevice\n"},
+        {{"subclasses", "NetworkDevice", "--plain"},
+         "Router\tNetworkDevice\nServer\tNetworkDevice\nSwitch\tNetworkDevice\n"},
         {{"subclasses", "ManagedObject", "--all", "--plain"},
          "ManagedObject\t\nInterface\tManagedObject\nNetworkDevice\tManagedObject\nRouter\tNetworkDevice\n"
          "Server\tNetworkDevice\nSwitch\tNetworkDevice\nSubnet\tManagedObject\n"},
@@ -101,7 +100,8 @@ TEST_F(ClassVerbs, Failures) {
         {{"subclasses", "Router", "--deep"}, 2, "zelex subclasses: unknown option --deep"},
         {{"clps", "Nowhere"}, 1, "error 10: Invalid class: Nowhere"},
         {{"clp-get", "Router", "nothing"}, 1, "zelex clp-get: Router has no class-level property \"nothing\""},
-        {{"clp-set", "Router", "super_class_name=Link"}, 1,
+        {{"clp-set", "Router", "super_class_name=Link"},
+         1,
          "zelex clp-set: super_class_name: set when the class is made, cannot be changed"},
         {{"subclasses", "Router", "--tree", "--all"}, 2, "zelex subclasses: --tree lists the whole subtree alone"},
         {{"clp-set", "Router", "icon"}, 2, "zelex clp-set: expected PROP=VALUE, got \"icon\""},

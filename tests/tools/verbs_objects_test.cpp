@@ -31,7 +31,8 @@ protected:
         ASSERT_EQ(0, ZELRV_Kernel_Start("tool-test", &kernel, 0));
         ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, repo_.c_str(), &repository, nullptr, nullptr));
         char error[256] = "";
-        ASSERT_EQ(0, ZELRV_Schema_LoadFile(repository, tool_test::SampleSchema().c_str(), error, sizeof error)) << error;
+        ASSERT_EQ(0, ZELRV_Schema_LoadFile(repository, tool_test::SampleSchema().c_str(), error, sizeof error))
+            << error;
         struct Router {
             const char *name;
             const char *ip;
@@ -43,8 +44,10 @@ protected:
             ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 4));
             const unsigned char uuid[16] = {n++};
             ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
-            ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(r.name)), r.name, 0);
-            ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(r.ip)), r.ip, 0);
+            ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(r.name)), r.name,
+                                   0);
+            ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(r.ip)), r.ip,
+                                   0);
             ZELRV_PropertyList_Add(list, "vendor", ZELRV_TYPE_STRING, static_cast<int32_t>(std::strlen(r.vendor)),
                                    r.vendor, 0);
             EXPECT_EQ(0, ZELRV_Object_Create(repository, "Router", list));
@@ -72,14 +75,18 @@ TEST_F(ObjectVerbs, ListObjects) {
         {{"objects", "Router", "vendor=None", "--plain"}, 0, ""},
         {{"objects", "Router", "--classes", "--plain"}, 0, "Router\nRouter\nRouter\n"},
         {{"objects", "Router", "vendor=Bolt"}, 0, "NAME\nedge-1\n(1 object)\n"},
-        {{"objects", "Router", "vendor=Bolt", "--long"}, 0,
+        {{"objects", "Router", "vendor=Bolt", "--long"},
+         0,
          "NAME    UUID\nedge-1  03000000-0000-0000-0000-000000000000\n(1 object)\n"},
-        {{"objects", "Router", "vendor=Bolt", "--long", "--plain"}, 0, "edge-1\t03000000-0000-0000-0000-000000000000\n"},
+        {{"objects", "Router", "vendor=Bolt", "--long", "--plain"},
+         0,
+         "edge-1\t03000000-0000-0000-0000-000000000000\n"},
         {{"objects", "Switch"}, 0, "NAME\n(0 objects)\n"},
         // --recursive: the class and every class below it.
         {{"objects", "NetworkDevice", "--plain"}, 0, ""},
         {{"objects", "NetworkDevice", "vendor=Acme", "--recursive", "--plain"}, 0, "Router\tcore-1\nRouter\tcore-2\n"},
-        {{"objects", "ManagedObject", "--recursive"}, 0,
+        {{"objects", "ManagedObject", "--recursive"},
+         0,
          "CLASS   NAME\nRouter  core-1\nRouter  core-2\nRouter  edge-1\n(3 objects)\n"},
         {{"objects", "Router", "as_number=x"}, 1, "", "zelex objects: as_number: \"x\" is not an integer (long)"},
         {{"objects", "Router", "device_uuid=zz"}, 1, "", "zelex objects: Router has no property \"device_uuid\""},
@@ -145,8 +152,8 @@ TEST_F(ObjectVerbs, ShowGetAndSetAProperty) {
 // values are escaped, doubles read back to the same value, and a name with
 // a comma stays one record.
 TEST_F(ObjectVerbs, PlainOutputKeepsRecordsWhole) {
-    EXPECT_EQ(0, Tool(repo_, {"set", "Router", "core-1", "name=a,b", "location=x\ty\nz\\w", "uptime_seconds=1e-9"})
-                     .status);
+    EXPECT_EQ(
+        0, Tool(repo_, {"set", "Router", "core-1", "name=a,b", "location=x\ty\nz\\w", "uptime_seconds=1e-9"}).status);
     EXPECT_EQ("a,b\ncore-2\nedge-1\n", Tool(repo_, {"objects", "Router", "--plain"}).out);
     const Result r = Tool(repo_, {"show", "Router", "a,b", "--plain"});
     EXPECT_NE(std::string::npos, r.out.find("\nlocation\tx\\ty\\nz\\\\w\n")) << r.out;
@@ -163,8 +170,10 @@ TEST_F(ObjectVerbs, AmbiguousNames) {
     const std::string refusal =
         "2 Router objects are named \"core-1\"; name one with --uuid UUID (\"zelex objects Router --long\" shows "
         "their UUIDs)\n";
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"show", "Router", "core-1"}, {"get", "Router", "core-1", "vendor"}, {"set", "Router", "core-1", "location=x"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"show", "Router", "core-1"},
+                                               {"get", "Router", "core-1", "vendor"},
+                                               {"set", "Router", "core-1", "location=x"}}) {
         SCOPED_TRACE(args[0]);
         const Result r = Tool(repo_, args);
         EXPECT_EQ(1, r.status);
@@ -195,14 +204,19 @@ TEST_F(ObjectVerbs, BadValuesChangeNothing) {
         {{"set", "Router", "core-1", "as_number=99999999999"},
          "zelex set: as_number: 99999999999 is out of range (-2147483648..2147483647) (long)"},
         {{"set", "Router", "core-1", "as_number=12x"}, "zelex set: as_number: \"12x\" is not an integer (long)"},
-        {{"set", "Router", "core-1", "uptime_seconds=fast"}, "zelex set: uptime_seconds: \"fast\" is not a number (double)"},
-        {{"set", "Router", "core-1", "uptime_seconds=nan"}, "zelex set: uptime_seconds: \"nan\" is not a number (double)"},
+        {{"set", "Router", "core-1", "uptime_seconds=fast"},
+         "zelex set: uptime_seconds: \"fast\" is not a number (double)"},
+        {{"set", "Router", "core-1", "uptime_seconds=nan"},
+         "zelex set: uptime_seconds: \"nan\" is not a number (double)"},
         {{"set", "Router", "core-1", "uuid=bad"}, "zelex set: uuid: \"bad\" is not a UUID (uuid)"},
         {{"set", "Router", "core-1", "mac_address=" + std::string(18, 'a')},
          "zelex set: mac_address: longer than 17 characters (string)"},
-        {{"set", "Router", "core-1", "date_ins=yesterday"}, "zelex set: date_ins: kept by the repository, cannot be set"},
-        {{"set", "Router", "core-1", "location=x", "device_uuid=bad"}, "zelex set: Router has no property \"device_uuid\""},
-        {{"set", "Router", "core-1", "location=x", "in_service=x"}, "zelex set: in_service: \"x\" is not an integer (flag)"},
+        {{"set", "Router", "core-1", "date_ins=yesterday"},
+         "zelex set: date_ins: kept by the repository, cannot be set"},
+        {{"set", "Router", "core-1", "location=x", "device_uuid=bad"},
+         "zelex set: Router has no property \"device_uuid\""},
+        {{"set", "Router", "core-1", "location=x", "in_service=x"},
+         "zelex set: in_service: \"x\" is not an integer (flag)"},
         {{"get", "Router", "core-1", "device_uuid"}, "zelex get: Router has no property \"device_uuid\""},
         {{"ilp-default", "Router", "as_number=abc"}, "zelex ilp-default: as_number: \"abc\" is not an integer (long)"},
         {{"ilp-default", "Router", "undefined=1"}, "zelex ilp-default: Router has no property \"undefined\""},
@@ -237,13 +251,16 @@ TEST_F(ObjectVerbs, ListAndChangeIlpDefaults) {
     r = Tool(repo_, {"ilp-default", "Switch", "port_count=48", "stackable=1", "--plain"});
     EXPECT_EQ(0, r.status);
     r = Tool(repo_, {"ilps", "Switch"});
-    EXPECT_EQ(0u, r.out.find("NAME              TYPE    LENGTH  REQUIRED  DEFAULT\nuuid              uuid    16      yes       -\n"))
+    EXPECT_EQ(
+        0u, r.out.find(
+                "NAME              TYPE    LENGTH  REQUIRED  DEFAULT\nuuid              uuid    16      yes       -\n"))
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("\nport_count        long    4       no        48\n")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("\nstackable         flag    4       no        1\n")) << r.out;
     // One bad default refuses them all.
     EXPECT_EQ(1, Tool(repo_, {"ilp-default", "Switch", "port_count=12", "stackable=maybe"}).status);
-    EXPECT_NE(std::string::npos, Tool(repo_, {"ilps", "Switch", "--plain"}).out.find("\nport_count\tlong\t4\tno\t48\n"));
+    EXPECT_NE(std::string::npos,
+              Tool(repo_, {"ilps", "Switch", "--plain"}).out.find("\nport_count\tlong\t4\tno\t48\n"));
     EXPECT_EQ(1, Tool(repo_, {"ilps", "Nowhere"}).status);
 }
 

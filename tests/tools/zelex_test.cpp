@@ -83,7 +83,9 @@ TEST(Zelex, ListsClasses) {
         {{"classes", repo, "--plain"}, 0, plain, ""},
         {{"classes", "--repo", repo, "--plain"}, 0, plain, ""},
         {{"classes", repo}, 0, table, ""},
-        {{"classes", (dir / "none.zrep").string()}, 1, "",
+        {{"classes", (dir / "none.zrep").string()},
+         1,
+         "",
          "error 7: Invalid repository: " + (dir / "none.zrep").string() +
              ": no such file; create a repository with \"zelex init " + (dir / "none.zrep").string() + "\""},
         {{"classes", "--repo=" + repo, "--plain"}, 0, plain, ""},
@@ -121,13 +123,22 @@ TEST(Zelex, CreatesAndLoadsRepositories) {
         {{"init", repo}, 0, repo + ": repository created\n", ""},
         {{"init", repo}, 1, "", "zelex init: " + repo + ": a repository exists there already (--exist-ok keeps it)"},
         {{"init", repo, "--exist-ok"}, 0, repo + ": repository exists, kept as it is\n", ""},
-        {{"schema", repo, bad}, 1, "", "error 55: Invalid value: " + bad + ": line 1: unknown line starting \"Router\""},
-        {{"schema", repo, (dir / "missing.schema").string()}, 1, "",
+        {{"schema", repo, bad},
+         1,
+         "",
+         "error 55: Invalid value: " + bad + ": line 1: unknown line starting \"Router\""},
+        {{"schema", repo, (dir / "missing.schema").string()},
+         1,
+         "",
          "error 54: System error: " + (dir / "missing.schema").string() + ": No such file or directory"},
         {{"schema", "--repo", repo, schema}, 0, repo + ": loaded " + schema + "\n", ""},
-        {{"schema", (dir / "none.zrep").string(), schema}, 1, "",
-         "error 7: Invalid repository: " + (dir / "none.zrep").string() + ": no such file; create a repository with "
-         "\"zelex init " + (dir / "none.zrep").string() + "\""},
+        {{"schema", (dir / "none.zrep").string(), schema},
+         1,
+         "",
+         "error 7: Invalid repository: " + (dir / "none.zrep").string() +
+             ": no such file; create a repository with "
+             "\"zelex init " +
+             (dir / "none.zrep").string() + "\""},
         {{"schema"}, 2, "", "zelex schema: wrong number of arguments"},
         {{"schema", repo, schema, "--repo", repo}, 2, "", "zelex schema: wrong number of arguments"},
         {{"subclasses", "Link", "--repo", repo, "--plain"}, 0, "Cable\tLink\n", ""},
@@ -157,7 +168,8 @@ TEST(Zelex, FailedInitLeavesNothing) {
     zelex_test::WriteFile((dir / "file").string(), "");
     run = Zelex({"init", (dir / "file/x.zrep").string()});
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ(0u, run.err.find("error 54: System error: " + (dir / "file/x.zrep").string() + ": cannot make its folder: "))
+    EXPECT_EQ(0u,
+              run.err.find("error 54: System error: " + (dir / "file/x.zrep").string() + ": cannot make its folder: "))
         << run.err;
     run = Zelex({"init", (dir / "file").string()});
     EXPECT_EQ(1, run.status);
@@ -231,7 +243,8 @@ TEST(Zelex, ReadmeExamples) {
         if (line.rfind("    zelex", 0) != 0) continue;
         line = line.substr(4, line.find(" #") == std::string::npos ? std::string::npos : line.find(" #") - 4);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        for (const auto &[from, to] : {std::pair<std::string, std::string>{"/srv/net.zrep", net}, {"more-classes.schema", more}})
+        for (const auto &[from, to] :
+             {std::pair<std::string, std::string>{"/srv/net.zrep", net}, {"more-classes.schema", more}})
             if (const std::size_t at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
         examples.push_back(line);
     }
@@ -245,7 +258,8 @@ TEST(Zelex, ReadmeExamples) {
         if (example.rfind("zelex init --schema", 0) == 0) AddCore1(home_repo);
     }
     EXPECT_EQ("rack-5\n", Zelex({"get", "Router", "core-1", "location", "--repo", home_repo, "--plain"}).out);
-    EXPECT_EQ("Firewall\tNetworkDevice\n", Zelex({"subclasses", "NetworkDevice", "--repo", net, "--plain"}).out.substr(0, 23));
+    EXPECT_EQ("Firewall\tNetworkDevice\n",
+              Zelex({"subclasses", "NetworkDevice", "--repo", net, "--plain"}).out.substr(0, 23));
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ bool Parsed::Value(std::string_view name, std::string *value) const {
     return found;
 }
 
-std::string Parse(std::span<const std::string> words, std::span<const Option> options, Repeats repeats,
-                  Parsed *out) {
+std::string Parse(std::span<const std::string> words, std::span<const Option> options, Repeats repeats, Parsed *out) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (word == "--") {

@@ -22,9 +22,9 @@ namespace tool_options {
 
 // One option a program accepts.
 struct Option {
-    const char *name;              // "--schema"
-    const char *alias = nullptr;   // "-s", or null
-    bool takes_value = false;      // false: a flag
+    const char *name;             // "--schema"
+    const char *alias = nullptr;  // "-s", or null
+    bool takes_value = false;     // false: a flag
 };
 
 // What Parse found.
@@ -33,8 +33,8 @@ struct Parsed {
         const Option *option;  // an entry of the table given to Parse
         std::string value;     // "" for a flag
     };
-    std::vector<Given> given;         // the options, in the order given
-    std::vector<std::string> words;   // the other words, in order
+    std::vector<Given> given;        // the options, in the order given
+    std::vector<std::string> words;  // the other words, in order
 
     // True when the option named `name` was given.
     bool Has(std::string_view name) const;
@@ -48,8 +48,7 @@ enum class Repeats { kAllowed, kRefused };
 // Parses `words` against `options`.  Returns "" on success, or the problem:
 // "unknown option X", "option X needs a value" (X: the option's name) or,
 // with Repeats::kRefused, "option X given more than once".
-std::string Parse(std::span<const std::string> words, std::span<const Option> options, Repeats repeats,
-                  Parsed *out);
+std::string Parse(std::span<const std::string> words, std::span<const Option> options, Repeats repeats, Parsed *out);
 
 }  // namespace tool_options
 

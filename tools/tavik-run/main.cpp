@@ -94,60 +94,48 @@ struct Plugin {
     Plugin(const Plugin &) = delete;
     Plugin &operator=(const Plugin &) = delete;
     ~Plugin() { Unload(); }
-    void Unload()
-    {
-        if (handle)
-            dlclose(handle);
+    void Unload() {
+        if (handle) dlclose(handle);
         handle = nullptr;
     }
 };
 
 // The plug-in's failures as the console mirror sees them.
 struct Failures {
-    int reported = 0;   // "TAVIK_ERROR:" console lines so far
+    int reported = 0;  // "TAVIK_ERROR:" console lines so far
 };
 
 // The console mirror: echoes the plug-in's failure lines on stderr, from
 // "TAVIK_ERROR:" on, and counts them.
-void EchoFailure(const char *line, void *context)
-{
+void EchoFailure(const char *line, void *context) {
     const char *error = std::strstr(line, "TAVIK_ERROR:");
-    if (!error)
-        return;
+    if (!error) return;
     std::fprintf(stderr, "%s\n", error);
     ++static_cast<Failures *>(context)->reported;
 }
 
-template <typename Fn> bool Find(void *handle, const char *name, Fn &fn)
-{
+template <typename Fn>
+bool Find(void *handle, const char *name, Fn &fn) {
     fn = reinterpret_cast<Fn>(dlsym(handle, name));
-    if (!fn)
-        std::fprintf(stderr, "tavik-run: the plug-in lacks %s\n", name);
+    if (!fn) std::fprintf(stderr, "tavik-run: the plug-in lacks %s\n", name);
     return fn != nullptr;
 }
 
 // True for a decimal integer, optionally signed.
-bool IsInteger(std::string_view text)
-{
-    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
-        text.remove_prefix(1);
+bool IsInteger(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // What a line asks for, and the problem when it is refused.
 enum class LineKind { kSkip, kReload, kDebug, kAction, kRefused };
 
-LineKind Classify(std::string_view line, std::string *problem)
-{
-    if (line.empty() || line.front() == '#')
-        return LineKind::kSkip;
-    if (line.front() != ':')
-        return LineKind::kAction;
-    if (line == ":reload")
-        return LineKind::kReload;
+LineKind Classify(std::string_view line, std::string *problem) {
+    if (line.empty() || line.front() == '#') return LineKind::kSkip;
+    if (line.front() != ':') return LineKind::kAction;
+    if (line == ":reload") return LineKind::kReload;
     if (line.substr(0, 7) == ":debug ") {
-        if (IsInteger(line.substr(7)))
-            return LineKind::kDebug;
+        if (IsInteger(line.substr(7))) return LineKind::kDebug;
         *problem = "\":debug\" needs a number, got \"" + std::string(line) + "\"";
         return LineKind::kRefused;
     }
@@ -158,8 +146,7 @@ LineKind Classify(std::string_view line, std::string *problem)
 // Runs one line that Classify accepted and prints its result.  Returns
 // false when the step failed: it reported a failure, or the action
 // returned -1.
-bool RunLine(const Plugin &plugin, const Failures &failures, LineKind kind, std::string_view line)
-{
+bool RunLine(const Plugin &plugin, const Failures &failures, LineKind kind, std::string_view line) {
     const int reported = failures.reported;
     int result = 0;
     if (kind == LineKind::kReload) {
@@ -175,44 +162,36 @@ bool RunLine(const Plugin &plugin, const Failures &failures, LineKind kind, std:
 }
 
 // Makes the log directory (mode 0700 for the parts made), like mkdir -p.
-bool MakeLogDir(const std::string &dir)
-{
+bool MakeLogDir(const std::string &dir) {
     std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec))
-        return true;
+    if (std::filesystem::is_directory(dir, ec)) return true;
     for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
-        if (pos != dir.size() && dir[pos] != '/')
-            continue;
-        if (mkdir(dir.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST)
-            break;
+        if (pos != dir.size() && dir[pos] != '/') continue;
+        if (mkdir(dir.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST) break;
     }
-    if (std::filesystem::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0)
-        return true;
+    if (std::filesystem::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0) return true;
     std::fprintf(stderr, "tavik-run: cannot use the log directory %s: %s\n", dir.c_str(), std::strerror(errno));
     return false;
 }
 
 constexpr tool_options::Option kOptions[] = {
-    {"--plugin", "-p", true}, {"--compat"}, {"--script", "-s", true},  {"--logdir", "-l", true},
+    {"--plugin", "-p", true}, {"--compat"},           {"--script", "-s", true}, {"--logdir", "-l", true},
     {"--debug", "-d", true},  {"--keep-going", "-k"}, {"--help", "-h"},
 };
 
-int UsageError(const std::string &problem)
-{
+int UsageError(const std::string &problem) {
     std::fprintf(stderr, "tavik-run: %s\n", problem.c_str());
     std::fprintf(stderr, "%.*s", static_cast<int>(std::strstr(kHelp, "\n\n") - kHelp + 1), kHelp);
     std::fputs("(tavik-run --help for more)\n", stderr);
     return 2;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     const std::vector<std::string> words(argv + 1, argv + argc);
     for (const std::string &word : words) {
-        if (word == "--")
-            break;
+        if (word == "--") break;
         if (word == "--help" || word == "-h") {
             std::fputs(kHelp, stdout);
             return 0;
@@ -220,8 +199,7 @@ int main(int argc, char **argv)
     }
     tool_options::Parsed parsed;
     const std::string problem = tool_options::Parse(words, kOptions, tool_options::Repeats::kAllowed, &parsed);
-    if (!problem.empty())
-        return UsageError(problem);
+    if (!problem.empty()) return UsageError(problem);
 
     // The options take effect in the order given: the last of --plugin and
     // --compat names the plug-in.
@@ -237,8 +215,7 @@ int main(int argc, char **argv)
         } else if (name == "--script") {
             setenv("MOXOPRPERL", given.value.c_str(), 1);
         } else if (name == "--logdir") {
-            if (given.value.empty())
-                return UsageError("--logdir needs a folder");
+            if (given.value.empty()) return UsageError("--logdir needs a folder");
             setenv("MOXEVT_LOGDIR", given.value.c_str(), 1);
         } else if (name == "--debug") {
             debug = given.value;
@@ -246,16 +223,13 @@ int main(int argc, char **argv)
         }
     }
     const bool keep_going = parsed.Has("--keep-going");
-    if (with_debug && !IsInteger(debug))
-        return UsageError("--debug needs a number, got \"" + debug + "\"");
+    if (with_debug && !IsInteger(debug)) return UsageError("--debug needs a number, got \"" + debug + "\"");
     const std::vector<std::string> &actions = parsed.words;
     for (const std::string &action : actions) {
         std::string refused;
-        if (Classify(action, &refused) == LineKind::kRefused)
-            return UsageError(refused);
+        if (Classify(action, &refused) == LineKind::kRefused) return UsageError(refused);
     }
-    if (const char *dir = std::getenv("MOXEVT_LOGDIR"); parsed.Has("--logdir") && !MakeLogDir(dir))
-        return 1;
+    if (const char *dir = std::getenv("MOXEVT_LOGDIR"); parsed.Has("--logdir") && !MakeLogDir(dir)) return 1;
 
     Failures failures;
     EmEvt_setConsoleMirror(EchoFailure, &failures);
@@ -265,22 +239,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tavik-run: cannot load %s: %s\n", plugin_path.c_str(), dlerror());
         return 1;
     }
-    if (!Find(plugin.handle, "DebugLevel", plugin.debug_level) ||
-        !Find(plugin.handle, "PerlExec", plugin.perl_exec) ||
+    if (!Find(plugin.handle, "DebugLevel", plugin.debug_level) || !Find(plugin.handle, "PerlExec", plugin.perl_exec) ||
         !Find(plugin.handle, "PerlReload", plugin.perl_reload))
         return 1;
 
-    bool failed = failures.reported > 0;   // the script did not load
+    bool failed = failures.reported > 0;  // the script did not load
     bool refused = false;
-    if (with_debug)
-        plugin.debug_level(debug.c_str());
+    if (with_debug) plugin.debug_level(debug.c_str());
 
     // Runs one line; false when the run is to stop.
     auto step = [&](std::string_view line) {
         std::string problem;
         const LineKind kind = Classify(line, &problem);
-        if (kind == LineKind::kSkip)
-            return true;
+        if (kind == LineKind::kSkip) return true;
         if (kind == LineKind::kRefused) {
             std::fprintf(stderr, "tavik-run: %s\n", problem.c_str());
             refused = true;
@@ -293,15 +264,12 @@ int main(int argc, char **argv)
         // The script did not load: nothing runs.
     } else if (!actions.empty()) {
         for (const std::string &action : actions)
-            if (!step(action))
-                break;
+            if (!step(action)) break;
     } else {
         std::string line;
         while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!step(line))
-                break;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!step(line)) break;
         }
     }
     const bool stopped = !keep_going && (failed || refused);
@@ -309,7 +277,6 @@ int main(int argc, char **argv)
     plugin.Unload();
     EmEvt_setConsoleMirror(nullptr, nullptr);
     failed = failed || failures.reported > before_unload;
-    if (stopped)
-        std::fputs("tavik-run: stopped at the first failure (--keep-going runs every action)\n", stderr);
+    if (stopped) std::fputs("tavik-run: stopped at the first failure (--keep-going runs every action)\n", stderr);
     return refused ? 2 : failed ? 1 : 0;
 }

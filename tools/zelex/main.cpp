@@ -59,8 +59,8 @@ int main(int argc, char **argv) {
             leading.push_back(word);
             leading.push_back(args[++i]);
         } else {
-            std::fprintf(stderr, "zelex: %s\n", word == "--repo" ? "option --repo needs a value"
-                                                                 : ("unknown option " + word).c_str());
+            std::fprintf(stderr, "zelex: %s\n",
+                         word == "--repo" ? "option --repo needs a value" : ("unknown option " + word).c_str());
             PrintVerbs(stderr);
             return 2;
         }

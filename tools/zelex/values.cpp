@@ -83,15 +83,15 @@ const PropertyDef *FindDef(const std::vector<PropertyDef> &defs, std::string_vie
 
 const char *TypeName(int32_t type) {
     switch (type) {
-        case ZELRV_TYPE_STRING: return "string";
-        case ZELRV_TYPE_LONG: return "long";
-        case ZELRV_TYPE_DOUBLE: return "double";
-        case ZELRV_TYPE_UUID: return "uuid";
-        case ZELRV_TYPE_FLAG: return "flag";
-        case ZELRV_TYPE_TEXT: return "text";
-        case ZELRV_TYPE_CHAR: return "char";
-        case ZELRV_TYPE_BINARY: return "binary";
-        default: return "?";
+    case ZELRV_TYPE_STRING: return "string";
+    case ZELRV_TYPE_LONG: return "long";
+    case ZELRV_TYPE_DOUBLE: return "double";
+    case ZELRV_TYPE_UUID: return "uuid";
+    case ZELRV_TYPE_FLAG: return "flag";
+    case ZELRV_TYPE_TEXT: return "text";
+    case ZELRV_TYPE_CHAR: return "char";
+    case ZELRV_TYPE_BINARY: return "binary";
+    default: return "?";
     }
 }
 
@@ -113,53 +113,52 @@ bool ParseUuid(std::string_view text, unsigned char out[16]) {
 std::string ParseValue(const PropertyDef &def, std::string_view text, ZELData *value) {
     const std::string copy(text);
     switch (def.type) {
-        case ZELRV_TYPE_STRING:
-        case ZELRV_TYPE_TEXT:
-            if (text.size() > static_cast<std::size_t>(def.length))
-                return "longer than " + std::to_string(def.length) + " characters";
-            SetRaw(value, def.type, text.data(), text.size());
-            return {};
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_FLAG: {
-            char *end = nullptr;
-            errno = 0;
-            const long long n = std::strtoll(copy.c_str(), &end, 10);
-            if (copy.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(copy[0])))
-                return "\"" + copy + "\" is not an integer";
-            if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
-                return copy + " is out of range (" + std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) + ")";
-            const int32_t v = static_cast<int32_t>(n);
-            SetRaw(value, def.type, &v, sizeof v);
-            return {};
-        }
-        case ZELRV_TYPE_DOUBLE: {
-            char *end = nullptr;
-            const double d = std::strtod(copy.c_str(), &end);
-            if (copy.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(copy[0])) || !std::isfinite(d))
-                return "\"" + copy + "\" is not a number";
-            SetRaw(value, def.type, &d, sizeof d);
-            return {};
-        }
-        case ZELRV_TYPE_UUID: {
-            unsigned char raw[16];
-            if (!ParseUuid(text, raw)) return "\"" + copy + "\" is not a UUID";
-            SetRaw(value, def.type, raw, sizeof raw);
-            return {};
-        }
-        case ZELRV_TYPE_CHAR:
-            if (text.size() != 1) return "\"" + copy + "\" is not one character";
-            SetRaw(value, def.type, text.data(), 1);
-            return {};
-        case ZELRV_TYPE_BINARY: {
-            unsigned char raw[ZELRV_DATA_MAX];
-            const std::size_t n = static_cast<std::size_t>(def.length);
-            if (n > ZELRV_DATA_MAX || !ParseHex(text, raw, n))
-                return "\"" + copy + "\" is not " + std::to_string(2 * n) + " hex digits";
-            SetRaw(value, def.type, raw, n);
-            return {};
-        }
-        default:
-            return "has an unknown type";
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_TEXT:
+        if (text.size() > static_cast<std::size_t>(def.length))
+            return "longer than " + std::to_string(def.length) + " characters";
+        SetRaw(value, def.type, text.data(), text.size());
+        return {};
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_FLAG: {
+        char *end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(copy.c_str(), &end, 10);
+        if (copy.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(copy[0])))
+            return "\"" + copy + "\" is not an integer";
+        if (errno == ERANGE || n < INT32_MIN || n > INT32_MAX)
+            return copy + " is out of range (" + std::to_string(INT32_MIN) + ".." + std::to_string(INT32_MAX) + ")";
+        const int32_t v = static_cast<int32_t>(n);
+        SetRaw(value, def.type, &v, sizeof v);
+        return {};
+    }
+    case ZELRV_TYPE_DOUBLE: {
+        char *end = nullptr;
+        const double d = std::strtod(copy.c_str(), &end);
+        if (copy.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(copy[0])) || !std::isfinite(d))
+            return "\"" + copy + "\" is not a number";
+        SetRaw(value, def.type, &d, sizeof d);
+        return {};
+    }
+    case ZELRV_TYPE_UUID: {
+        unsigned char raw[16];
+        if (!ParseUuid(text, raw)) return "\"" + copy + "\" is not a UUID";
+        SetRaw(value, def.type, raw, sizeof raw);
+        return {};
+    }
+    case ZELRV_TYPE_CHAR:
+        if (text.size() != 1) return "\"" + copy + "\" is not one character";
+        SetRaw(value, def.type, text.data(), 1);
+        return {};
+    case ZELRV_TYPE_BINARY: {
+        unsigned char raw[ZELRV_DATA_MAX];
+        const std::size_t n = static_cast<std::size_t>(def.length);
+        if (n > ZELRV_DATA_MAX || !ParseHex(text, raw, n))
+            return "\"" + copy + "\" is not " + std::to_string(2 * n) + " hex digits";
+        SetRaw(value, def.type, raw, n);
+        return {};
+    }
+    default: return "has an unknown type";
     }
 }
 
@@ -167,39 +166,36 @@ std::string RenderValue(const ZELData &value, int32_t type) {
     if (value.length <= 0) return {};
     const std::size_t n = static_cast<std::size_t>(std::min(value.length, ZELRV_DATA_MAX));
     switch (type) {
-        case ZELRV_TYPE_STRING:
-        case ZELRV_TYPE_TEXT:
-        case ZELRV_TYPE_CHAR:
-            return std::string(reinterpret_cast<const char *>(value.data), n);
-        case ZELRV_TYPE_LONG:
-        case ZELRV_TYPE_FLAG: {
-            int32_t v = 0;
-            std::memcpy(&v, value.data, std::min(n, sizeof v));
-            return std::to_string(v);
+    case ZELRV_TYPE_STRING:
+    case ZELRV_TYPE_TEXT:
+    case ZELRV_TYPE_CHAR: return std::string(reinterpret_cast<const char *>(value.data), n);
+    case ZELRV_TYPE_LONG:
+    case ZELRV_TYPE_FLAG: {
+        int32_t v = 0;
+        std::memcpy(&v, value.data, std::min(n, sizeof v));
+        return std::to_string(v);
+    }
+    case ZELRV_TYPE_DOUBLE: {
+        double d = 0;
+        std::memcpy(&d, value.data, std::min(n, sizeof d));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", d);
+        // The shortest of %.15g..%.17g that reads back the same value.
+        for (int digits = 15; digits < 17; ++digits) {
+            char shorter[64];
+            std::snprintf(shorter, sizeof shorter, "%.*g", digits, d);
+            if (std::strtod(shorter, nullptr) == d) return shorter;
         }
-        case ZELRV_TYPE_DOUBLE: {
-            double d = 0;
-            std::memcpy(&d, value.data, std::min(n, sizeof d));
-            char text[64];
-            std::snprintf(text, sizeof text, "%.17g", d);
-            // The shortest of %.15g..%.17g that reads back the same value.
-            for (int digits = 15; digits < 17; ++digits) {
-                char shorter[64];
-                std::snprintf(shorter, sizeof shorter, "%.*g", digits, d);
-                if (std::strtod(shorter, nullptr) == d) return shorter;
-            }
-            return text;
-        }
-        case ZELRV_TYPE_UUID: {
-            const std::string hex = Hex(value.data, std::min<std::size_t>(n, 16));
-            if (hex.size() != 32) return hex;
-            return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-                   hex.substr(20);
-        }
-        case ZELRV_TYPE_BINARY:
-            return Hex(value.data, n);
-        default:
-            return {};
+        return text;
+    }
+    case ZELRV_TYPE_UUID: {
+        const std::string hex = Hex(value.data, std::min<std::size_t>(n, 16));
+        if (hex.size() != 32) return hex;
+        return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+               hex.substr(20);
+    }
+    case ZELRV_TYPE_BINARY: return Hex(value.data, n);
+    default: return {};
     }
 }
 
@@ -207,11 +203,11 @@ std::string Escape(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
         }
     }
     return out;

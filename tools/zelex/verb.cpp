@@ -33,8 +33,9 @@ void PrintVerbHelp(const Verb &verb, std::FILE *out) {
     std::fprintf(out, "usage: %s\n\n%s\n", verb.usage, verb.summary);
     if (verb.details != nullptr) std::fprintf(out, "\n%s", verb.details);
     if (verb.object_word != kNoObject) {
-        std::fprintf(out, "\nOBJECT is the object's name; --uuid UUID names it by its UUID instead (needed when\n"
-                          "several objects share the name; \"zelex objects CLASS --long\" shows the UUIDs).\n");
+        std::fprintf(out,
+                     "\nOBJECT is the object's name; --uuid UUID names it by its UUID instead (needed when\n"
+                     "several objects share the name; \"zelex objects CLASS --long\" shows the UUIDs).\n");
     }
 }
 
@@ -147,8 +148,8 @@ int RunVerb(const Verb &verb, std::span<const std::string> words) {
     const bool by_uuid = names_object && call.options.Value("--uuid", &uuid);
     // --uuid stands for the OBJECT word; a repository named by --repo
     // leaves no room for a REPO word.
-    const bool optional_word = verb.repository == RepositoryFrom::kOptionOrWord ||
-                               verb.repository == RepositoryFrom::kCreate;
+    const bool optional_word =
+        verb.repository == RepositoryFrom::kOptionOrWord || verb.repository == RepositoryFrom::kCreate;
     const std::size_t min_words = verb.min_words - (by_uuid ? 1 : 0);
     const std::size_t max_words = verb.max_words - (by_uuid ? 1 : 0) - (optional_word && repository_named ? 1 : 0);
     if (call.words.size() < min_words || call.words.size() > max_words) {

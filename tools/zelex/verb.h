@@ -60,7 +60,7 @@ struct Verb {
     // More text for --help (and the manual page) after the summary, or null.
     const char *details = nullptr;
     std::span<const tool_options::Option> options{};  // the verb's own options
-    std::size_t min_words;  // the number of words, a REPO word included
+    std::size_t min_words;                            // the number of words, a REPO word included
     std::size_t max_words;
     RepositoryFrom repository;
     int (*run)(const Call &call);
@@ -92,13 +92,13 @@ struct ObjectKey {
 // Everything a handler needs, prepared by main.cpp.
 struct Call {
     const Verb &verb;
-    tool_options::Parsed options{};  // the verb's options as given
-    std::vector<std::string> words{};  // the words, without the REPO word
+    tool_options::Parsed options{};                                  // the verb's options as given
+    std::vector<std::string> words{};                                // the words, without the REPO word
     std::vector<std::pair<std::string, std::string>> assignments{};  // the PROP=VALUE words
-    bool plain = false;                // --plain: bare output for scripts
-    std::string repository_path{};     // the repository's file (verbs with a repository)
-    ZELRV_Repository *repository = nullptr;  // open (verbs with a repository)
-    ObjectKey object{};                // the object named (verbs with an object word)
+    bool plain = false;                                              // --plain: bare output for scripts
+    std::string repository_path{};                                   // the repository's file (verbs with a repository)
+    ZELRV_Repository *repository = nullptr;                          // open (verbs with a repository)
+    ObjectKey object{};                                              // the object named (verbs with an object word)
 
     bool Flag(std::string_view name) const { return options.Has(name); }
     bool Value(std::string_view name, std::string *value) const { return options.Value(name, value); }

@@ -30,8 +30,7 @@ namespace {
 constexpr int32_t kValueLength = ZELEX_PROPERTY_VALUE_SIZE - 1;
 
 // The class's value of a CLP as text; `rc` gets the code.
-std::string ClpValue(ZELRV_Repository *repository, const std::string &cls, const std::string &property,
-                     int32_t *rc) {
+std::string ClpValue(ZELRV_Repository *repository, const std::string &cls, const std::string &property, int32_t *rc) {
     char value[kValueLength + 1] = "";
     *rc = ZELEx_GetCLPValue(repository, cls.c_str(), property.c_str(), value, kValueLength);
     return *rc == 0 ? value : "";
@@ -64,8 +63,7 @@ namespace {
 
 // Rows of the tree below `cls`, depth first, each class indented by two
 // blanks a level (the plain records carry the depth instead).
-int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, int depth, bool plain,
-                 std::vector<Row> *rows) {
+int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, int depth, bool plain, std::vector<Row> *rows) {
     rows->push_back(plain ? Row{std::to_string(depth), cls} : Row{std::string(2 * depth, ' ') + cls});
     std::vector<std::string> below;
     int32_t rc = DirectSubclasses(repository, cls, &below);

@@ -27,9 +27,7 @@ namespace zelex_tool {
 namespace {
 
 // The properties the store keeps itself: given values would be ignored.
-bool KeptByStore(std::string_view name) {
-    return name == "class_name" || name == "date_ins" || name == "date_modify";
-}
+bool KeptByStore(std::string_view name) { return name == "class_name" || name == "date_ins" || name == "date_modify"; }
 
 // The message for a property the class does not have.
 std::string NoProperty(const std::string &cls, const std::string &name) {
@@ -135,8 +133,8 @@ int RunObjects(const Call &call) {
     std::vector<Row> rows;
     for (const std::string &c : classes) {
         ObjectList list;
-        rc = ZELRV_ObjectList_Select(call.repository, c.c_str(), criteria.criteria, "*", 0, &list.list, &list.count,
-                                     0, nullptr);
+        rc = ZELRV_ObjectList_Select(call.repository, c.c_str(), criteria.criteria, "*", 0, &list.list, &list.count, 0,
+                                     nullptr);
         if (rc != 0) return Fail(rc, c);
         for (int32_t more = list.count > 0 ? ZELRV_RC_MORE_DATA : 0; more == ZELRV_RC_MORE_DATA;) {
             ZELRV_Object *object = nullptr;

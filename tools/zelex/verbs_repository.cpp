@@ -106,8 +106,10 @@ int RunClasses(const Call &call) {
     while (rc == 0) {
         rc = ZELRV_ClassNameList_GetNext(list, name);
         if (rc == 0 || rc == ZELRV_RC_MORE_DATA) names.push_back(name);
-        if (rc == ZELRV_RC_MORE_DATA) rc = 0;
-        else if (rc == 0) break;
+        if (rc == ZELRV_RC_MORE_DATA)
+            rc = 0;
+        else if (rc == 0)
+            break;
     }
     ZELRV_ClassNameList_Free(&list);
     ZELRV_ClassCriteria_Free(&criteria);

@@ -22,17 +22,14 @@ namespace {
 // Sets (or unsets) an environment variable for the life of the object.
 class EnvVar {
 public:
-    EnvVar(const char *name, const std::optional<std::string> &value) : name_(name)
-    {
-        if (const char *old = std::getenv(name))
-            old_ = old;
+    EnvVar(const char *name, const std::optional<std::string> &value) : name_(name) {
+        if (const char *old = std::getenv(name)) old_ = old;
         if (value)
             setenv(name, value->c_str(), 1);
         else
             unsetenv(name);
     }
-    ~EnvVar()
-    {
+    ~EnvVar() {
         if (old_)
             setenv(name_.c_str(), old_->c_str(), 1);
         else
@@ -48,30 +45,25 @@ private:
 
 class Moxevt : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string templ = (std::filesystem::temp_directory_path() / "moxevt-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         dir_ = templ;
         logdir_.emplace("MOXEVT_LOGDIR", dir_);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         logdir_.reset();
         std::filesystem::remove_all(dir_);
     }
 
-    std::vector<std::string> ConsoleLines() const
-    {
+    std::vector<std::string> ConsoleLines() const {
         std::ifstream in(dir_ + "/console.log");
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
 
-    static EmEvt_Record Record(char severity, const char *module, const char *message)
-    {
+    static EmEvt_Record Record(char severity, const char *module, const char *message) {
         EmEvt_Record record;
         std::memset(&record, 0, sizeof record);
         record.severity = severity;
@@ -84,8 +76,7 @@ protected:
     std::optional<EnvVar> logdir_;
 };
 
-TEST_F(Moxevt, LogDirFromTheEnvironment)
-{
+TEST_F(Moxevt, LogDirFromTheEnvironment) {
     char dir[MOXEVT_PATH_MAX];
     EXPECT_EQ(EmEvt_logDir("node", dir), 0);
     EXPECT_EQ(std::string(dir), dir_);
@@ -97,14 +88,13 @@ TEST_F(Moxevt, LogDirFromTheEnvironment)
     EXPECT_EQ(std::string(dir), dir_);
 }
 
-TEST_F(Moxevt, LogDirTooLongLeavesAnEmptyBuffer)
-{
+TEST_F(Moxevt, LogDirTooLongLeavesAnEmptyBuffer) {
     EnvVar longdir("MOXEVT_LOGDIR", "/" + std::string(MOXEVT_PATH_MAX - 1, 'd'));
     char dir[MOXEVT_PATH_MAX + 8];
     std::memset(dir, 'z', sizeof dir);
     EXPECT_EQ(EmEvt_logDir(nullptr, dir), -1);
     EXPECT_EQ(dir[0], '\0');
-    EXPECT_EQ(dir[MOXEVT_PATH_MAX], 'z');   // nothing written past the buffer
+    EXPECT_EQ(dir[MOXEVT_PATH_MAX], 'z');  // nothing written past the buffer
 
     EnvVar fits("MOXEVT_LOGDIR", "/" + std::string(MOXEVT_PATH_MAX - 2, 'd'));
     EXPECT_EQ(EmEvt_logDir(nullptr, dir), 0);
@@ -112,8 +102,7 @@ TEST_F(Moxevt, LogDirTooLongLeavesAnEmptyBuffer)
     EXPECT_EQ(EmEvt_logDir(nullptr, nullptr), -1);
 }
 
-TEST_F(Moxevt, DefaultLogDirIsCreatedUnderTheStateHome)
-{
+TEST_F(Moxevt, DefaultLogDirIsCreatedUnderTheStateHome) {
     EnvVar unset("MOXEVT_LOGDIR", std::nullopt);
     EnvVar state("XDG_STATE_HOME", dir_ + "/state");
     char dir[MOXEVT_PATH_MAX];
@@ -131,32 +120,34 @@ TEST_F(Moxevt, DefaultLogDirIsCreatedUnderTheStateHome)
     EXPECT_EQ(std::string(dir), dir_);
 }
 
-TEST_F(Moxevt, ConsoleLineFields)
-{
+TEST_F(Moxevt, ConsoleLineFields) {
     EnvVar node("COMPUTERNAME", "node one");
     const EmEvt_Record record = Record('E', "tavik.dll", "TAVIK_ERROR: boom\n\n");
     ASSERT_EQ(EmEvt_wto(MOXEVT_ROUTE_CONSOLE, &record), 0);
     const std::vector<std::string> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), 1u);
-    const std::regex format(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4} node_one E tavik\.dll TAVIK_ERROR: boom)");
+    const std::regex format(
+        R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d{4} node_one E tavik\.dll TAVIK_ERROR: boom)");
     EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
 }
 
 // What becomes of the record's texts on its one line.
-TEST_F(Moxevt, ConsoleTextsFolded)
-{
+TEST_F(Moxevt, ConsoleTextsFolded) {
     EnvVar node("COMPUTERNAME", "n");
     struct Case {
         char severity;
         const char *module;
         const char *message;
-        std::string line;   // without the time stamp
+        std::string line;  // without the time stamp
     };
     const std::vector<Case> cases = {
         {'E', "m", "plain", "n E m plain"},
         {'W', "m", "trailing\r\n", "n W m trailing"},
         {'I', "m", "two\nlines\r\nthree\n", "n I m two\\nlines\\nthree"},
-        {'E', "m", "tab\tand\x01" "bell", "n E m tab\tand?bell"},
+        {'E', "m",
+         "tab\tand\x01"
+         "bell",
+         "n E m tab\tand?bell"},
         {'E', nullptr, nullptr, "n E - "},
         {0, "", "no severity", "n - - no severity"},
     };
@@ -166,12 +157,10 @@ TEST_F(Moxevt, ConsoleTextsFolded)
     }
     const std::vector<std::string> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(lines[i].substr(lines[i].find(' ') + 1), cases[i].line);
+    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(lines[i].substr(lines[i].find(' ') + 1), cases[i].line);
 }
 
-TEST_F(Moxevt, NodeNameFallsBackToTheHostName)
-{
+TEST_F(Moxevt, NodeNameFallsBackToTheHostName) {
     EnvVar node("COMPUTERNAME", std::nullopt);
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
@@ -182,8 +171,7 @@ TEST_F(Moxevt, NodeNameFallsBackToTheHostName)
     EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1), std::string(host) + " E m x");
 }
 
-TEST_F(Moxevt, RejectedRecords)
-{
+TEST_F(Moxevt, RejectedRecords) {
     const EmEvt_Record record = Record('E', "m", "x");
     EXPECT_EQ(EmEvt_wto(1, &record), -1);
     EXPECT_EQ(EmEvt_wto(0, nullptr), -1);
@@ -192,40 +180,32 @@ TEST_F(Moxevt, RejectedRecords)
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/console.log"));
 }
 
-TEST_F(Moxevt, ConcurrentWritersKeepWholeLines)
-{
+TEST_F(Moxevt, ConcurrentWritersKeepWholeLines) {
     EnvVar node("COMPUTERNAME", "n");
     const std::string text(3000, 'q');
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             const EmEvt_Record record = Record('I', "m", text.c_str());
-            for (int i = 0; i < 50; ++i)
-                EmEvt_wto(0, &record);
+            for (int i = 0; i < 50; ++i) EmEvt_wto(0, &record);
         });
-    for (std::thread &thread : threads)
-        thread.join();
+    for (std::thread &thread : threads) thread.join();
     const std::vector<std::string> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), 200u);
-    for (const std::string &line : lines)
-        EXPECT_EQ(line.substr(line.find(' ') + 1), "n I m " + text);
+    for (const std::string &line : lines) EXPECT_EQ(line.substr(line.find(' ') + 1), "n I m " + text);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-void Collect(const char *line, void *context)
-{
-    static_cast<std::vector<std::string> *>(context)->push_back(line);
-}
+void Collect(const char *line, void *context) { static_cast<std::vector<std::string> *>(context)->push_back(line); }
 
-} // namespace
+}  // namespace
 
 // The mirror sees the console line as written (without its newline), also
 // when the console cannot be written; NULL stops it; a new one replaces it.
-TEST_F(Moxevt, ConsoleMirror)
-{
+TEST_F(Moxevt, ConsoleMirror) {
     EnvVar node("COMPUTERNAME", "n");
     std::vector<std::string> seen, other;
     EmEvt_setConsoleMirror(Collect, &seen);
@@ -235,7 +215,7 @@ TEST_F(Moxevt, ConsoleMirror)
         EnvVar missing("MOXEVT_LOGDIR", dir_ + "/no/such/folder");
         const EmEvt_Record lost = Record('W', "m", "lost");
         EXPECT_EQ(EmEvt_wto(0, &lost), -1);
-        EXPECT_EQ(errno, ENOENT);   // the console's error survives the mirror
+        EXPECT_EQ(errno, ENOENT);  // the console's error survives the mirror
     }
     EmEvt_setConsoleMirror(Collect, &other);
     const EmEvt_Record second = Record('I', "m", "three");

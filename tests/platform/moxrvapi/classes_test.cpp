@@ -16,8 +16,8 @@ protected:
                                         int32_t *select_rc = nullptr) {
         ZELRV_ClassCriteria *crit = nullptr;
         EXPECT_EQ(0, ZELRV_ClassCriteria_Allocate(&crit));
-        EXPECT_EQ(0, ZELRV_ClassCriteria_Set(crit, use_name, name, use_super, super, 0, nullptr, 0, nullptr, 0,
-                                             nullptr, 0, nullptr));
+        EXPECT_EQ(0, ZELRV_ClassCriteria_Set(crit, use_name, name, use_super, super, 0, nullptr, 0, nullptr, 0, nullptr,
+                                             0, nullptr));
         ZELRV_ClassNameList *list = nullptr;
         int32_t rc = ZELRV_ClassNameList_Select(repo_, crit, &list, 0);
         if (select_rc != nullptr) *select_rc = rc;
@@ -80,16 +80,20 @@ TEST_F(ClassesTest, SystemCatalogueHoldsTheRootInclusionLinkAndStatusNames) {
     EXPECT_EQ((std::vector<std::string>{"uuid", "parent_class", "parent_uuid", "child_class", "child_uuid",
                                         "child_sequence_no"}),
               IlpNames("Inclusion", "*"));
-    EXPECT_EQ((std::vector<std::string>{"uuid", "source_class", "source_uuid", "dest_class", "dest_uuid",
-                                        "source_seq", "dest_seq", "islink", "source_port", "dest_port"}),
+    EXPECT_EQ((std::vector<std::string>{"uuid", "source_class", "source_uuid", "dest_class", "dest_uuid", "source_seq",
+                                        "dest_seq", "islink", "source_port", "dest_port"}),
               IlpNames("Link", "*"));
     struct Def {
         const char *cls, *name;
         int32_t type, length;
-    } defs[] = {{"ManagedObject", "uuid", 10, 16},      {"ManagedObject", "status_no", 1, 4},
-                {"ManagedObject", "severity", 1, 4},     {"ManagedObject", "propagate_status", 11, 4},
-                {"ManagedObject", "class_name", 0, 30},  {"Inclusion", "child_class", 0, 30},
-                {"Inclusion", "child_sequence_no", 1, 4}, {"Link", "dest_uuid", 10, 16},
+    } defs[] = {{"ManagedObject", "uuid", 10, 16},
+                {"ManagedObject", "status_no", 1, 4},
+                {"ManagedObject", "severity", 1, 4},
+                {"ManagedObject", "propagate_status", 11, 4},
+                {"ManagedObject", "class_name", 0, 30},
+                {"Inclusion", "child_class", 0, 30},
+                {"Inclusion", "child_sequence_no", 1, 4},
+                {"Link", "dest_uuid", 10, 16},
                 {"Link", "source_seq", 1, 4}};
     for (const Def &d : defs) {
         ZELRV_InstancePropertyList *list = nullptr;

@@ -105,8 +105,7 @@ TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
     EXPECT_EQ(static_cast<size_t>(2 * kPerWriter), names.size());
     EXPECT_EQ(names.size(), unique.size());
     for (int w = 0; w < 2; ++w)
-        for (int i = 0; i < kPerWriter; ++i)
-            EXPECT_EQ(1u, unique.count(Label("w", i, w)));
+        for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(1u, unique.count(Label("w", i, w)));
 }
 
 TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
@@ -144,7 +143,6 @@ TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {
     ZELRV_Repository_Disconnect(&fresh);
 }
 
-
 // Sets "port_count" of the Switch objects named `name` (`changed`: how many).
 int32_t UpdatePorts(ZELRV_Repository *repo, const char *name, int32_t ports, int32_t *changed) {
     ZELRV_ObjectCriteria *crit = nullptr;
@@ -176,7 +174,8 @@ int32_t DeleteNamed(ZELRV_Repository *repo, const char *name, int32_t *deleted) 
 TEST_F(ConcurrencyTest, WriteLockHeldPastTheBusyTimeoutGives29AndWritesNothing) {
     ASSERT_EQ(0, CreateNamed("Switch", "kept", 1));
     ZELRV_Repository *conn[3] = {};
-    for (ZELRV_Repository *&c : conn) ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &c, nullptr, nullptr));
+    for (ZELRV_Repository *&c : conn)
+        ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &c, nullptr, nullptr));
 
     zelex_test::WriteLock lock(path_);
     ASSERT_TRUE(lock.held());
@@ -267,8 +266,7 @@ TEST_F(ConcurrencyTest, EnumerationSeesOneSnapshotWhileAnotherProcessCommits) {
     close(fds[1]);
     int32_t committed = 0;
     auto await = [&](int32_t at_least) {
-        while (committed < at_least && read(fds[0], &committed, sizeof committed) == sizeof committed) {
-        }
+        while (committed < at_least && read(fds[0], &committed, sizeof committed) == sizeof committed) {}
     };
     await(1);
     std::set<std::string> labels_seen;

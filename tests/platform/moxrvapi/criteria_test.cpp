@@ -47,8 +47,8 @@ protected:
         ZELRV_PropertyList_Add(l, "managed", ZELRV_TYPE_FLAG, 4, managed, 0);
         ZELRV_PropertyList_Add(l, "grade", ZELRV_TYPE_CHAR, 1, grade, grade == nullptr);
         ZELRV_PropertyList_Add(l, "secret", ZELRV_TYPE_BINARY, 8, secret, secret == nullptr);
-        ZELRV_PropertyList_Add(l, "notes", ZELRV_TYPE_TEXT, notes ? static_cast<int32_t>(std::strlen(notes)) : 0,
-                               notes, notes == nullptr);
+        ZELRV_PropertyList_Add(l, "notes", ZELRV_TYPE_TEXT, notes ? static_cast<int32_t>(std::strlen(notes)) : 0, notes,
+                               notes == nullptr);
         ASSERT_EQ(0, ZELRV_Object_Create(repo_, "Device", l));
         ZELRV_PropertyList_Free(&l);
     }
@@ -88,7 +88,8 @@ TEST_F(CriteriaTest, TableOfCases) {
         {"type 12 on a text property", {{"notes", 12, 5, "first", 0}}, V{"alpha"}},
         {"empty text is a value", {{"notes", 12, 0, "", 0}}, V{"gamma"}},
         {"type 1", {{"port_count", 1, 4, &kPorts48, 0}}, V{"beta", "gamma"}},
-        {"type 1 and type 0: both must hold", {{"port_count", 1, 4, &kPorts48, 0}, {"name", 0, 5, "gamma", 0}},
+        {"type 1 and type 0: both must hold",
+         {{"port_count", 1, 4, &kPorts48, 0}, {"name", 0, 5, "gamma", 0}},
          V{"gamma"}},
         {"type 9", {{"load", 9, 8, &kLoadHalf, 0}}, V{"alpha", "gamma"}},
         {"type 10", {{"owner_uuid", 10, 16, kOwnerA, 0}}, V{"alpha"}},

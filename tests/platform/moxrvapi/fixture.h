@@ -93,15 +93,15 @@ protected:
 
     // Number of objects of `cls` whose `prop` equals the text `value`, read
     // through `repo` (this test's connection by default).
-    int32_t CountByText(const char *cls, const char *prop, const std::string &value,
-                        ZELRV_Repository *repo = nullptr) {
+    int32_t CountByText(const char *cls, const char *prop, const std::string &value, ZELRV_Repository *repo = nullptr) {
         ZELRV_ObjectCriteria *crit = nullptr;
         ZELRV_ObjectCriteria_Allocate(&crit, 1);
-        ZELRV_ObjectCriteria_Add(crit, prop, ZELRV_TYPE_STRING, static_cast<int32_t>(value.size()), value.c_str(), 0, 1);
+        ZELRV_ObjectCriteria_Add(crit, prop, ZELRV_TYPE_STRING, static_cast<int32_t>(value.size()), value.c_str(), 0,
+                                 1);
         ZELRV_ObjectList *list = nullptr;
         int32_t count = -1;
-        int32_t rc = ZELRV_ObjectList_Select(repo != nullptr ? repo : repo_, cls, crit, "name", 0, &list, &count, 0,
-                                             nullptr);
+        int32_t rc =
+            ZELRV_ObjectList_Select(repo != nullptr ? repo : repo_, cls, crit, "name", 0, &list, &count, 0, nullptr);
         ZELRV_ObjectList_Free(&list);
         ZELRV_ObjectCriteria_Free(&crit);
         return rc == 0 ? count : -rc;

@@ -36,7 +36,8 @@ protected:
 TEST_F(ObjectListsTest, EverySelectDeliversCreationOrder) {
     const std::vector<std::string> created = {"m", "dup", "c", "x", "a", "dup", "b"};
     for (size_t i = 0; i < created.size(); ++i)
-        ASSERT_EQ(0, CreateNamed("Switch", created[i], static_cast<unsigned char>(i + 1), i % 2 ? "10.0.0.2" : "10.0.0.1"));
+        ASSERT_EQ(0, CreateNamed("Switch", created[i], static_cast<unsigned char>(i + 1),
+                                 i % 2 ? "10.0.0.2" : "10.0.0.1"));
     // A deleted object's place is not reused: a later object comes last.
     ZELRV_ObjectCriteria *crit = nullptr;
     ZELRV_ObjectCriteria_Allocate(&crit, 1);
@@ -183,7 +184,8 @@ protected:
     int32_t Ports(const std::string &name) {
         ZELRV_ObjectCriteria *crit = nullptr;
         ZELRV_ObjectCriteria_Allocate(&crit, 1);
-        ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0, 1);
+        ZELRV_ObjectCriteria_Add(crit, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0,
+                                 1);
         ZELRV_ObjectList *list = nullptr;
         int32_t count = 0, ports = -1;
         ZELRV_ObjectList_Select(repo_, "Switch", crit, "port_count", 0, &list, &count, 0, nullptr);
@@ -234,8 +236,8 @@ TEST_F(CopyTextTest, CopiesWhatDataToTextWouldAndRefusesTheRest) {
     ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
     ZELRV_ObjectList *list = nullptr;
     int32_t count = 0;
-    ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name,label,routing,port_count", 0, &list, &count,
-                                         0, nullptr));
+    ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name,label,routing,port_count", 0, &list, &count, 0,
+                                         nullptr));
     ZELRV_Object *obj = nullptr;
     ZELRV_Object_GetNext(list, &obj, nullptr);
     struct Case {

@@ -56,7 +56,8 @@ TEST_F(ObjectsTest, CreateThenSelectByNameDeliversEveryValue) {
     ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "date_ins", nullptr, &length, &value, &has));
     EXPECT_EQ(19, length);
 
-    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY, ZELRV_ObjectProperty_GetByName(obj, "nope", nullptr, nullptr, &value, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY,
+              ZELRV_ObjectProperty_GetByName(obj, "nope", nullptr, nullptr, &value, nullptr));
     EXPECT_EQ(ZELRV_RC_END_OF_DATA, ZELRV_Object_GetNext(list, &obj, nullptr));
     EXPECT_EQ(ZELRV_RC_END_OF_DATA, ZELRV_Object_GetNext(list, &obj, nullptr));
 
@@ -241,21 +242,28 @@ TEST_F(ObjectsTest, CreateRefusesBadInputWithClearCodes) {
 TEST_F(ObjectsTest, SelectRefusesBadInputWithClearCodes) {
     ZELRV_ObjectList *list = nullptr;
     int32_t count = 0;
-    EXPECT_EQ(ZELRV_RC_INVALID_CLASS, ZELRV_ObjectList_Select(repo_, "Nope", nullptr, nullptr, 0, &list, &count, 0, nullptr));
-    EXPECT_EQ(ZELRV_RC_MISSING_CLASSNAME, ZELRV_ObjectList_Select(repo_, nullptr, nullptr, nullptr, 0, &list, &count, 0, nullptr));
-    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY, ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name,colour", 0, &list, &count, 0, nullptr));
-    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_ObjectList_Select(nullptr, "Router", nullptr, nullptr, 0, &list, &count, 0, nullptr));
-    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_ObjectList_Select(repo_, "Router", nullptr, nullptr, 0, nullptr, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_CLASS,
+              ZELRV_ObjectList_Select(repo_, "Nope", nullptr, nullptr, 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_MISSING_CLASSNAME,
+              ZELRV_ObjectList_Select(repo_, nullptr, nullptr, nullptr, 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY,
+              ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name,colour", 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY,
+              ZELRV_ObjectList_Select(nullptr, "Router", nullptr, nullptr, 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER,
+              ZELRV_ObjectList_Select(repo_, "Router", nullptr, nullptr, 0, nullptr, &count, 0, nullptr));
     EXPECT_EQ(nullptr, list);
 
     ZELRV_ObjectCriteria *crit = nullptr;
     ZELRV_ObjectCriteria_Allocate(&crit, 1);
     ZELRV_ObjectCriteria_Add(crit, "colour", ZELRV_TYPE_STRING, 1, "x", 0, 1);
-    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY, ZELRV_ObjectList_Select(repo_, "Router", crit, nullptr, 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_INVALID_PROPERTY,
+              ZELRV_ObjectList_Select(repo_, "Router", crit, nullptr, 0, &list, &count, 0, nullptr));
     ZELRV_ObjectCriteria_Free(&crit);
     ZELRV_ObjectCriteria_Allocate(&crit, 1);
     ZELRV_ObjectCriteria_Add(crit, "uuid", ZELRV_TYPE_STRING, 1, "x", 0, 1);
-    EXPECT_EQ(ZELRV_RC_DATATYPE_MISMATCH, ZELRV_ObjectList_Select(repo_, "Router", crit, nullptr, 0, &list, &count, 0, nullptr));
+    EXPECT_EQ(ZELRV_RC_DATATYPE_MISMATCH,
+              ZELRV_ObjectList_Select(repo_, "Router", crit, nullptr, 0, &list, &count, 0, nullptr));
     EXPECT_EQ(ZELRV_RC_INVALID_CLASS, ZELRV_Object_Delete(repo_, "Nope", crit, &count));
     EXPECT_EQ(ZELRV_RC_DATATYPE_MISMATCH, ZELRV_Object_Delete(repo_, "Router", crit, &count));
     ZELRV_ObjectCriteria_Free(&crit);
@@ -271,7 +279,8 @@ TEST_F(ObjectsTest, ListAndCriteriaBuildersRefuseBadEntries) {
     EXPECT_EQ(ZELRV_RC_INVALID_PROP_NAME, ZELRV_PropertyList_Add(list, "bad name", ZELRV_TYPE_STRING, 1, "x", 0));
     EXPECT_EQ(ZELRV_RC_TOO_LONG, ZELRV_PropertyList_Add(list, long_name.c_str(), ZELRV_TYPE_STRING, 1, "x", 0));
     EXPECT_EQ(ZELRV_RC_DATATYPE_INVALID, ZELRV_PropertyList_Add(list, "p", 5, 1, "x", 0));
-    EXPECT_EQ(ZELRV_RC_TOO_LONG, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_STRING, ZELRV_DATA_MAX + 1, over.c_str(), 0));
+    EXPECT_EQ(ZELRV_RC_TOO_LONG,
+              ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_STRING, ZELRV_DATA_MAX + 1, over.c_str(), 0));
     EXPECT_EQ(ZELRV_RC_INVALID_LENGTH, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_LONG, 2, &n, 0));
     EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_PropertyList_Add(list, "p", ZELRV_TYPE_LONG, 4, nullptr, 0));
     // The database keeps a NaN as "no value": refused rather than lost.

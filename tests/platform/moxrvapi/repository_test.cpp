@@ -103,9 +103,7 @@ protected:
     int32_t Connect(const std::string &path) {
         return ZELRV_Repository_Connect(kernel_, path.c_str(), &repo_, "user", "password");
     }
-    void Write(const std::string &path, const std::string &bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    void Write(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
     TempDir dir_;
     ZELRV_Kernel *kernel_ = nullptr;

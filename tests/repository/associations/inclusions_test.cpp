@@ -73,8 +73,8 @@ TEST_F(Inclusions, ExFormsNameTheClassAndHandTheUuid) {
     EXPECT_STREQ("02000000-0000-0000-0000-0000000000a5", value);
 
     // An inclusion class the repository lacks, and deleting in another class.
-    EXPECT_EQ(ZELEX_RC_INVALID_CLASS, ZELEx_CreateInclusionEx(repository(), "Nowhere", "p", "c1", "Device", "Device",
-                                                              nullptr));
+    EXPECT_EQ(ZELEX_RC_INVALID_CLASS,
+              ZELEx_CreateInclusionEx(repository(), "Nowhere", "p", "c1", "Device", "Device", nullptr));
     EXPECT_EQ(ZELEX_RC_INVALID_CLASS, ZELEx_DeleteInclusionEx(repository(), "Nowhere", Uuid(2), Uuid(1)));
     EXPECT_EQ(0, ZELEx_DeleteInclusionEx(repository(), nullptr, Uuid(2), Uuid(1)));
 }
@@ -234,7 +234,8 @@ TEST_F(Inclusions, ExtraCriteriaAreHonouredAndTheListIsGivenBack) {
     IncludeAllThree();
     Create("Device", "c4", 5);
     ASSERT_EQ(0, Include("p", "c4"));
-    for (const char *name : {"c1", "c3", "c4"}) ASSERT_EQ(0, ZELEx_SetILPValue(repository(), "Device", name, "severity", "5"));
+    for (const char *name : {"c1", "c3", "c4"})
+        ASSERT_EQ(0, ZELEx_SetILPValue(repository(), "Device", name, "severity", "5"));
     ASSERT_EQ(0, ZELEx_SetILPValue(repository(), "Device", "c3", "label", "edge"));
     ASSERT_EQ(0, ZELEx_SetILPValue(repository(), "Device", "c4", "label", "edge"));
     ASSERT_EQ(0, ZELEx_SetILPValue(repository(), "Device", "c4", "l_long", "8"));

@@ -40,22 +40,23 @@ TEST_F(Trace, CreateTestAndDelete) {
     ZELEx_DeleteInclusionEx(repository(), nullptr, Uuid(2), Uuid(1));
     // Once the lookups have named themselves, the operation's later lines
     // carry their name.
-    EXPECT_EQ(Join({Prefixed("ZELEx_CreateInclusionEx", {"Started..", "Inclusion class supplied <Inclusion>"}),
-                    UuidLookup("p"), UuidLookup("c1"),
-                    Prefixed("ZELEx_GetUuidByClassAndName", {"Inclusion Object created successfully", "End, rc = 0"}),
-                    Prefixed("ZELEx_IfInclusionExistEx",
-                             {"Started..", "No inclusion class supplied, assuming <Inclusion>"}),
-                    UuidLookup("p"), UuidLookup("c1"),
-                    Prefixed("ZELEx_GetUuidByClassAndName",
-                             {"Allocate successful", "Successfully added to criteria - now get 'list'",
-                              "1 objects found", "End, rc = true"}),
-                    Prefixed("ZELEx_DeleteInclusionEx",
-                             {"Started..", "Inclusion class supplied <Inclusion>", "End, rc = 0", "Started..",
-                              "No inclusion class supplied, assuming <Inclusion>",
-                              "No matching inclusion object was found for deletion."}),
-                    {"Ensure that the child and parent objects are specified correctly"},
-                    Prefixed("ZELEx_DeleteInclusionEx", {"End, rc = 16"})}),
-              tail.Lines());
+    EXPECT_EQ(
+        Join({Prefixed("ZELEx_CreateInclusionEx", {"Started..", "Inclusion class supplied <Inclusion>"}),
+              UuidLookup("p"),
+              UuidLookup("c1"),
+              Prefixed("ZELEx_GetUuidByClassAndName", {"Inclusion Object created successfully", "End, rc = 0"}),
+              Prefixed("ZELEx_IfInclusionExistEx", {"Started..", "No inclusion class supplied, assuming <Inclusion>"}),
+              UuidLookup("p"),
+              UuidLookup("c1"),
+              Prefixed("ZELEx_GetUuidByClassAndName",
+                       {"Allocate successful", "Successfully added to criteria - now get 'list'", "1 objects found",
+                        "End, rc = true"}),
+              Prefixed("ZELEx_DeleteInclusionEx", {"Started..", "Inclusion class supplied <Inclusion>", "End, rc = 0",
+                                                   "Started..", "No inclusion class supplied, assuming <Inclusion>",
+                                                   "No matching inclusion object was found for deletion."}),
+              {"Ensure that the child and parent objects are specified correctly"},
+              Prefixed("ZELEx_DeleteInclusionEx", {"End, rc = 16"})}),
+        tail.Lines());
 }
 
 TEST_F(Trace, CountAndCopy) {
@@ -69,11 +70,12 @@ TEST_F(Trace, CountAndCopy) {
     ZELEx_EnumParentInclusions(repository(), Uuid(2), "Device", nullptr, &count, names, classes);
     const std::vector<std::string> lookup = {"Started..", "<uuid><02000000-0000-0000-0000-0000000000a5>",
                                              "Select rc = 0. We have 1 matches"};
-    EXPECT_EQ(Join({Prefixed("ZELEx_EnumChildInclusions",
-                             {"Started..", "Query the database", "Allocate successful",
-                              "We have 1 inclusions for class <Device>, 2 properties"}),
+    EXPECT_EQ(Join({Prefixed("ZELEx_EnumChildInclusions", {"Started..", "Query the database", "Allocate successful",
+                                                           "We have 1 inclusions for class <Device>, 2 properties"}),
                     Prefixed("ZELEx_EnumObjects",
-                             Join({lookup, {"End, rc = 0"}, lookup,
+                             Join({lookup,
+                                   {"End, rc = 0"},
+                                   lookup,
                                    {"Now build the comma separated list", "End, rc = 0", "End, rc = 0"}})),
                     Prefixed("ZELEx_EnumChildInclusions", {"Started..", "Return results", "End, rc = 0"}),
                     Prefixed("ZELEx_EnumParentInclusions", {"Started..", "Return results", "End, rc = 13"})}),

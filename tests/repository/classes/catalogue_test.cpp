@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/session.h"
 #include "property_nodes.h"
+#include "support/session.h"
 #include "trace_capture.h"
 #include "zelex.h"
 
@@ -32,7 +32,7 @@ std::vector<std::string> Split(const std::string &list) {
 }
 
 class CatalogueTest : public zelex_test::RepositoryTest {
-  protected:
+protected:
     std::string Schema() const override {
         return "class A : ManagedObject\nend\n"
                "class B : A\nend\n"
@@ -65,8 +65,8 @@ TEST_F(CatalogueTest, SubtreeDepthFirstAndLeaves) {
         int32_t leaves_only;
         const char *expected;
     } cases[] = {
-        {"A", 0, "A,B,D,C"}, {"A", 1, "D,C"}, {"B", 0, "B,D"}, {"B", 1, "D"},
-        {"D", 0, "D"},       {"D", 1, "D"},   // no subclass: the class itself, flag or not
+        {"A", 0, "A,B,D,C"}, {"A", 1, "D,C"}, {"B", 0, "B,D"},
+        {"B", 1, "D"},       {"D", 0, "D"},   {"D", 1, "D"},  // no subclass: the class itself, flag or not
         {"C", 7, "C"},
     };
     for (const Case &c : cases) {

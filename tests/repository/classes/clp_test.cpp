@@ -23,7 +23,7 @@ using Lines = std::vector<std::string>;
 const char *const kDeviceClps[] = {"vendor", "ports", "weight", "owner", "active", "grade", "notes"};
 
 class ClpTest : public zelex_test::RepositoryTest {
-  protected:
+protected:
     std::string Schema() const override {
         return "class Device : ManagedObject\n"
                "    clp vendor string(64) = \"Acme\"\n"
@@ -70,8 +70,8 @@ TEST_F(ClpTest, GetRendersEachTypeAsText) {
         const char *property;
         const char *text;
     } cases[] = {
-        {"vendor", "Acme"}, {"ports", "24"},  {"weight", "2.500000"}, {"owner", "6f1c2a3b-0d4e-4f50-8a6b-7c8d9e0f1a2b"},
-        {"active", "1"},    {"grade", "A"},   {"notes", "hello"},     {"super_class_name", "ManagedObject"},
+        {"vendor", "Acme"}, {"ports", "24"}, {"weight", "2.500000"}, {"owner", "6f1c2a3b-0d4e-4f50-8a6b-7c8d9e0f1a2b"},
+        {"active", "1"},    {"grade", "A"},  {"notes", "hello"},     {"super_class_name", "ManagedObject"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.property);
@@ -302,13 +302,15 @@ TEST_F(ClpTest, TraceOfGet) {
     // is traced up to its length only.
     std::vector<char> value(8, 'x');
     EXPECT_EQ(TraceOf([&] { ZELEx_GetCLPValue(repository(), "Device", "vendor", value.data(), 7); }),
-              (Lines{"ZELEx_GetCLPValue: Start...", "ZELEx_GetCLPValue: Class:<Device>, property:<vendor>, value <xxxxxxx>",
+              (Lines{"ZELEx_GetCLPValue: Start...",
+                     "ZELEx_GetCLPValue: Class:<Device>, property:<vendor>, value <xxxxxxx>",
                      "ZELEx_GetCLPValue: Issued the select", "ZELEx_ZELDataToString: Started...",
                      "ZELEx_ZELDataToString: End, rc = 0", "ZELEx_ZELDataToString: End, rc = 0"}));
     EXPECT_EQ(TraceOf([&] { ZELEx_GetCLPValue(repository(), "Device", "vendor", value.data(), 0); }),
               (Lines{"ZELEx_GetCLPValue: Start...", "ZELEx_GetCLPValue: End, rc = 67"}));
     EXPECT_EQ(TraceOf([&] { ZELEx_GetCLPValue(repository(), "Device", "nothing", value.data(), 7); }),
-              (Lines{"ZELEx_GetCLPValue: Start...", "ZELEx_GetCLPValue: Class:<Device>, property:<nothing>, value <Acme>",
+              (Lines{"ZELEx_GetCLPValue: Start...",
+                     "ZELEx_GetCLPValue: Class:<Device>, property:<nothing>, value <Acme>",
                      "ZELEx_GetCLPValue: Unable to select class level property definitions - rc 16",
                      "ZELEx_GetCLPValue: End, rc = 16"}));
 }
@@ -317,7 +319,8 @@ TEST_F(ClpTest, TraceOfSet) {
     if (RanInTracingChild()) return;
     ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_ClassPropertyList_Update", 1, 29));
     EXPECT_EQ(TraceOf([&] { ZELEx_SetCLPValue(repository(), "Device", "ports", "7"); }),
-              (Lines{"ZELEx_SetCLPValue: Start...", "ZELEx_SetCLPValue: Class:<Device>, property:<ports>, new value <7>",
+              (Lines{"ZELEx_SetCLPValue: Start...",
+                     "ZELEx_SetCLPValue: Class:<Device>, property:<ports>, new value <7>",
                      "ZELEx_SetCLPValue: Issued the select", "ZELEx_StringToZELData: Started...",
                      "ZELEx_StringToZELData: End, rc = 0", "ZELEx_StringToZELData: Allocated class level property list",
                      "ZELEx_StringToZELData: Added entry to class level property list",

@@ -23,7 +23,7 @@ namespace {
 using classes_test::Nodes;
 
 class CreateClassTest : public zelex_test::RepositoryTest {
-  protected:
+protected:
     std::string Schema() const override {
         return "class Device : ManagedObject\n"
                "    clp vendor string(64) = \"Acme\"\n"

@@ -163,9 +163,10 @@ TEST_F(Ilp, ReturnILPs) {
     char list[1024] = "old";
     int32_t count = -1;
     EXPECT_EQ(0, ZELEx_ReturnILPs(repository(), "Other", list, &count));
-    EXPECT_STREQ("uuid,name,label,class_name,status_no,severity,propagate_status,alarmset_name,acknowledge,"
-                 "DSM_Server,date_ins,date_modify",
-                 list);
+    EXPECT_STREQ(
+        "uuid,name,label,class_name,status_no,severity,propagate_status,alarmset_name,acknowledge,"
+        "DSM_Server,date_ins,date_modify",
+        list);
     EXPECT_EQ(12, count);
     EXPECT_EQ(0, ZELEx_ReturnILPs(repository(), "Device", nullptr, &count));
     EXPECT_EQ(20, count);
@@ -215,8 +216,10 @@ TEST_F(Ilp, GetILPDataType) {
         int32_t type;
         int32_t length;
     } cases[] = {
-        {"s_text", 0, ZELRV_TYPE_STRING, 40}, {"l_long", 0, ZELRV_TYPE_LONG, 4},
-        {"b_bin", 0, ZELRV_TYPE_BINARY, 8},   {"uuid", 0, ZELRV_TYPE_UUID, 16},
+        {"s_text", 0, ZELRV_TYPE_STRING, 40},
+        {"l_long", 0, ZELRV_TYPE_LONG, 4},
+        {"b_bin", 0, ZELRV_TYPE_BINARY, 8},
+        {"uuid", 0, ZELRV_TYPE_UUID, 16},
         {"undefined", ZELEX_RC_NO_MATCH, 0x5A5A5A5A, 0x5A5A5A5A},  // nothing selected: untouched
     };
     for (const Case &c : cases) {

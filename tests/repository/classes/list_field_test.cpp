@@ -17,18 +17,12 @@ struct FieldCase {
 };
 
 const FieldCase kCases[] = {
-    {"X,Y,Z", 2, ',', "Y", 0},
-    {"X,Y,Z", 1, ',', "X", 0},
-    {"X,Y,Z", 3, ',', "Z", 0},
-    {"X,Y,Z", 4, ',', "", 1},   // past the last field
-    {"X,Y,Z", 0, ',', "", 1},   // no field 0
-    {"X", 1, ',', "X", 1},      // no separator: the whole list
-    {"X", 3, ',', "X", 1},
-    {"", 1, ',', "", 1},
-    {"A,,C", 2, ',', "", 0},    // an empty field is still a field
-    {"A,B,", 3, ',', "", 0},
-    {"a;b", 2, ';', "b", 0},
-    {nullptr, 1, ',', "", 1},
+    {"X,Y,Z", 2, ',', "Y", 0}, {"X,Y,Z", 1, ',', "X", 0}, {"X,Y,Z", 3, ',', "Z", 0},
+    {"X,Y,Z", 4, ',', "", 1},                                                       // past the last field
+    {"X,Y,Z", 0, ',', "", 1},                                                       // no field 0
+    {"X", 1, ',', "X", 1},                                                          // no separator: the whole list
+    {"X", 3, ',', "X", 1},     {"", 1, ',', "", 1},       {"A,,C", 2, ',', "", 0},  // an empty field is still a field
+    {"A,B,", 3, ',', "", 0},   {"a;b", 2, ';', "b", 0},   {nullptr, 1, ',', "", 1},
 };
 
 TEST(ExtractListField, TableOfCases) {
@@ -54,8 +48,6 @@ TEST(ExtractListField, LongFieldIsCutToTheBuffer) {
     }
 }
 
-TEST(ExtractListField, NullFieldWritesNothing) {
-    EXPECT_EQ(zelex::ExtractListField("X,Y", 1, ',', nullptr), 1);
-}
+TEST(ExtractListField, NullFieldWritesNothing) { EXPECT_EQ(zelex::ExtractListField("X,Y", 1, ',', nullptr), 1); }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace classes_test {
 
 // A property list built from name/value pairs, released with the object.
 class Nodes {
-  public:
+public:
     using Pairs = std::vector<std::pair<const char *, const char *>>;
     explicit Nodes(const Pairs &pairs) {
         if (pairs.empty()) return;
@@ -29,7 +29,7 @@ class Nodes {
     Nodes &operator=(const Nodes &) = delete;
     PropertyStruct *get() const { return head_; }
 
-  private:
+private:
     PropertyStruct *head_ = nullptr;
 };
 

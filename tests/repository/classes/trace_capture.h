@@ -29,9 +29,7 @@ inline bool RanInTracingChild() {
     return true;
 }
 
-inline std::filesystem::path TraceFile() {
-    return std::filesystem::path(zelex_test::GetEnv("TEST_DIR")) / "trace.log";
-}
+inline std::filesystem::path TraceFile() { return std::filesystem::path(zelex_test::GetEnv("TEST_DIR")) / "trace.log"; }
 
 // The trace lines that `op` wrote.
 template <class Op>

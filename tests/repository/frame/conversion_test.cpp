@@ -88,11 +88,21 @@ TEST(Conversion, ParseErrors) {
         int32_t defined_length;
         int32_t rc;
     } cases[] = {
-        {kStringT, "x", 0, 67},  {kUuidT, "0", 0, 67},   {kLongT, "1", -1, 67},
-        {2, "1", 4, 33},         {3, "1", 4, 33},         {4, "1", 4, 33},
-        {5, "1", 4, 33},         {6, "1", 4, 33},         {7, "1", 4, 33},
-        {8, "1", 4, 33},         {13, "1", 4, 33},        {15, "1", 4, 33},
-        {17, "1", 4, 33},        {-1, "1", 4, 33},        {2, "1", 0, 67},  // the length is tested first
+        {kStringT, "x", 0, 67},
+        {kUuidT, "0", 0, 67},
+        {kLongT, "1", -1, 67},
+        {2, "1", 4, 33},
+        {3, "1", 4, 33},
+        {4, "1", 4, 33},
+        {5, "1", 4, 33},
+        {6, "1", 4, 33},
+        {7, "1", 4, 33},
+        {8, "1", 4, 33},
+        {13, "1", 4, 33},
+        {15, "1", 4, 33},
+        {17, "1", 4, 33},
+        {-1, "1", 4, 33},
+        {2, "1", 0, 67},  // the length is tested first
         {kUuidT, "not a uuid", 16, 33},
         {kUuidT, "0fe1c2b0-1234-4abc-8def-00112233aab", 16, 33},
         {kUuidT, "", 16, 33},
@@ -172,8 +182,8 @@ TEST(Conversion, RenderErrors) {
         int32_t max_length;
         int32_t rc;
     } cases[] = {
-        {kLongT, 0, 26},  {13, 0, 26},  {kLongT, -1, 26},  // maximum first, type not looked at
-        {2, 8, 33},       {8, 8, 33},   {13, 8, 33},       {15, 8, 33},  {17, 8, 33},  {-5, 8, 33},
+        {kLongT, 0, 26}, {13, 0, 26}, {kLongT, -1, 26},  // maximum first, type not looked at
+        {2, 8, 33},      {8, 8, 33},  {13, 8, 33},      {15, 8, 33}, {17, 8, 33}, {-5, 8, 33},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.rc, ZELEx_ZELDataToString(&number, c.type, 4, buffer, c.max_length)) << c.type;

@@ -73,7 +73,7 @@ TEST(PropertyList, FindMatchesWholeNameExactly) {
         const char *name;
         int found_index;  // -1: not found
     } cases[] = {{"name", 0}, {"severity", 1}, {"status_no", 2}, {"Name", -1},
-                 {"nam", -1}, {"status", -1}, {"names", -1},  {"", -1}};
+                 {"nam", -1}, {"status", -1},  {"names", -1},    {"", -1}};
     for (const auto &c : cases) {
         PropertyStruct *node = ZELEx_FindPropertyInPropertyStruct(list.head, c.name);
         PropertyStruct *expected = nullptr;

@@ -12,7 +12,7 @@ using zelex_test::CreateRepository;
 using zelex_test::TempDir;
 
 class SessionTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ZELRV_Test_ClearFaults();
         ASSERT_EQ(0, CreateRepository(repository_path()));
@@ -65,8 +65,7 @@ TEST_F(SessionTest, ConnectFailureStopsTheKernelAgain) {
         }
         ZELRV_Repository *repository = nullptr;
         ZELRV_Kernel *kernel = nullptr;
-        EXPECT_EQ(c.expected, ZELEx_StartUp(c.repository.c_str(), "client", &repository, &kernel, "", ""))
-            << c.what;
+        EXPECT_EQ(c.expected, ZELEx_StartUp(c.repository.c_str(), "client", &repository, &kernel, "", "")) << c.what;
         EXPECT_EQ(1, ZELRV_Test_CallCount("ZELRV_Repository_Connect")) << c.what;
         EXPECT_EQ(1, ZELRV_Test_CallCount("ZELRV_Kernel_Stop")) << c.what;
         EXPECT_EQ(nullptr, repository) << c.what;

@@ -37,7 +37,9 @@ std::string FailedStartUpLines(const fs::path &repository) {
     return "ZELEx_StartUp: Start...\n"
            "ZELEx_StartUp: Starting the Kernel ...\n"
            "ZELEx_StartUp: Started\n"
-           "ZELEx_StartUp: Connecting to repository " + repository.string() + " ...\n"
+           "ZELEx_StartUp: Connecting to repository " +
+           repository.string() +
+           " ...\n"
            "ZELEx_StartUp: Error connecting to repository - 7\n"
            "ZELEx_StartUp: End, rc = 7\n";
 }
@@ -57,7 +59,9 @@ TEST(TraceFile, LinesOfTracedOperations) {
                       "ZELEx_StartUp: Start...\n"
                       "ZELEx_StartUp: Starting the Kernel ...\n"
                       "ZELEx_StartUp: Started\n"
-                      "ZELEx_StartUp: Connecting to repository " + (dir / "repository.db").string() + " ...\n"
+                      "ZELEx_StartUp: Connecting to repository " +
+                      (dir / "repository.db").string() +
+                      " ...\n"
                       "ZELEx_StartUp: connected\n"
                       "ZELEx_StartUp: End, rc = 0\n"
                       "ZELEx_Shutdown: Start...\n"
@@ -126,7 +130,7 @@ TEST(TraceFile, AppendsAcrossTwoLoadsInOneProcess) {
 // Runs in a child with the settings file holding `setting` and reports
 // whether a trace was written to TEST_DIR/trace.log.
 class TraceSetting : public ::testing::Test {
-  protected:
+protected:
     // Runs this test's child part with the given settings file contents and
     // returns the files that appeared in the test folder.
     void RunChild(const std::string &environment_file) {
@@ -204,7 +208,8 @@ TEST_F(TraceSetting, RelativeXdgConfigHomeFallsBackToHome) {
     if (InChildRun()) return TracedCall();
     WriteTraceSetting(dir_ / "home" / ".config", dir_ / "home.log");
     WriteTraceSetting(dir_ / "config", dir_ / "xdg.log");
-    ASSERT_EQ(0, RerunTestInChild({{"XDG_CONFIG_HOME", "config"}, {"HOME", (dir_ / "home").string()},
+    ASSERT_EQ(0, RerunTestInChild({{"XDG_CONFIG_HOME", "config"},
+                                   {"HOME", (dir_ / "home").string()},
                                    {"TEST_DIR", dir_.path().string()}}));
     EXPECT_TRUE(Traced(dir_ / "home.log"));
     EXPECT_FALSE(fs::exists(dir_ / "xdg.log"));

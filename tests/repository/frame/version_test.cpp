@@ -65,12 +65,8 @@ TEST(Version, FilesWithoutVersionGiveZeroAndAnEmptyBuffer) {
     std::filesystem::create_directory(dir / "folder");
     const std::string files[] = {
         "/proc/self/exe",  // an ELF file without the version note
-        MOXRVAPI_LIBRARY_FILE,
-        (dir / "missing").string(),
-        (dir / "text.txt").string(),
-        (dir / "empty").string(),
-        (dir / "folder").string(),
-        "",
+        MOXRVAPI_LIBRARY_FILE,    (dir / "missing").string(), (dir / "text.txt").string(),
+        (dir / "empty").string(), (dir / "folder").string(),  "",
     };
     for (const auto &file : files) {
         VersionResult r = Query(file, 255);
@@ -105,7 +101,7 @@ struct ElfSpec {
     std::string owner = "VERSIONINFO";  // written with its NUL
     uint32_t note_type = 1;
     std::string desc = std::string(kKey, sizeof kKey) + std::string("7.8.9", 6);
-    int64_t desc_size_delta = 0;         // added to the recorded descriptor size
+    int64_t desc_size_delta = 0;           // added to the recorded descriptor size
     uint64_t section_offset_override = 0;  // replaces the note section's offset
     uint64_t section_count_override = 0;   // replaces e_shnum
 };
@@ -183,8 +179,7 @@ TEST(Version, HandMadeElfFiles) {
         {"32-bit little-endian", {.is64 = false}, "7.8.9"},
         {"other owner", {.owner = "GNU"}, nullptr},
         {"other note type", {.note_type = 3}, nullptr},
-        {"other language and code page",
-         {.desc = other_code_page + '\0' + std::string("7.8.9", 6)}, nullptr},
+        {"other language and code page", {.desc = other_code_page + '\0' + std::string("7.8.9", 6)}, nullptr},
         {"key without value", {.desc = std::string(kKey, sizeof kKey)}, ""},
         {"value without terminator", {.desc = std::string(kKey, sizeof kKey) + "1.0"}, "1.0"},
         {"descriptor size past the section", {.desc_size_delta = 4096}, nullptr},

@@ -90,9 +90,12 @@ TEST_F(Allocating, StructureHoldsEveryPropertyInThePlainOrder) {
     std::vector<std::pair<std::string, std::string>> without_identity;
     std::string uuid, name;
     for (const auto &node : all) {
-        if (node.first == "uuid") uuid = node.second;
-        else if (node.first == "name") name = node.second;
-        else without_identity.push_back(node);
+        if (node.first == "uuid")
+            uuid = node.second;
+        else if (node.first == "name")
+            name = node.second;
+        else
+            without_identity.push_back(node);
     }
     // "alarmset_name" goes second in either list: the rest keep their order.
     auto plain_nodes = Nodes(plain);
@@ -154,7 +157,10 @@ TEST_F(Allocating, EnumObjectsAsThePlainCallAppendedToTheCallersList) {
         Criteria criteria;
         int32_t names;
     } cases[] = {
-        {{}, 1}, {{{"s_text", "x"}}, 1}, {{{"s_text", "x"}, {"name", "c"}}, 1}, {{{"s_text", "y"}}, 0},
+        {{}, 1},
+        {{{"s_text", "x"}}, 1},
+        {{{"s_text", "x"}, {"name", "c"}}, 1},
+        {{{"s_text", "y"}}, 0},
         {{{"s_text", "none"}}, 1},
     };
     for (const Case &c : cases) {
@@ -211,7 +217,8 @@ TEST_F(Allocating, EnumObjectsOutOfMemoryKeepsTheCallersList) {
     // The list as it stood: the earlier names, then whole names only.
     std::vector<std::string> kept;
     for (std::size_t at = 0;;) {
-        const std::size_t comma = std::strchr(list + at, ',') != nullptr ? std::strchr(list + at, ',') - list : std::string::npos;
+        const std::size_t comma =
+            std::strchr(list + at, ',') != nullptr ? std::strchr(list + at, ',') - list : std::string::npos;
         kept.emplace_back(list + at, comma == std::string::npos ? std::strlen(list + at) : comma - at);
         if (comma == std::string::npos) break;
         at = comma + 1;
@@ -284,8 +291,8 @@ struct Lists {
 TEST_F(AllocatingInclusions, ChildrenAndParentsInOneCall) {
     Lists children;
     testing::internal::CaptureStdout();
-    ASSERT_EQ(0, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &children.count,
-                                             &children.names, &children.classes));
+    ASSERT_EQ(0, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &children.count, &children.names,
+                                             &children.classes));
     EXPECT_EQ("Internal error ulMatchedObjects > 1\n", testing::internal::GetCapturedStdout());
     EXPECT_EQ(3, children.count);
     EXPECT_STREQ("a,b,c", children.names);
@@ -298,22 +305,22 @@ TEST_F(AllocatingInclusions, ChildrenAndParentsInOneCall) {
     testing::internal::GetCapturedStdout();
     std::vector<char> plain_names(plain_count * ZELEX_INCLUSION_NAME_ITEM_SIZE + 1);
     std::vector<char> plain_classes(plain_count * ZELEX_INCLUSION_CLASS_ITEM_SIZE + 1);
-    ASSERT_EQ(0, ZELEx_EnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &plain_count,
-                                           plain_names.data(), plain_classes.data()));
+    ASSERT_EQ(0, ZELEx_EnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &plain_count, plain_names.data(),
+                                           plain_classes.data()));
     EXPECT_EQ(3u, plain_count);
     EXPECT_STREQ(plain_names.data(), children.names);
     EXPECT_STREQ(plain_classes.data(), children.classes);
 
     Lists parents;
-    ASSERT_EQ(0, ZELEx_MaEnumParentInclusions(repository(), Uuid(4), "Device", nullptr, &parents.count,
-                                              &parents.names, &parents.classes));
+    ASSERT_EQ(0, ZELEx_MaEnumParentInclusions(repository(), Uuid(4), "Device", nullptr, &parents.count, &parents.names,
+                                              &parents.classes));
     EXPECT_EQ(2, parents.count);
     EXPECT_STREQ("rack,b", parents.names);
     EXPECT_STREQ("Device,Other", parents.classes);
 
     // Appended to lists the caller already has.
-    ASSERT_EQ(0, ZELEx_MaEnumParentInclusions(repository(), Uuid(2), "Device", nullptr, &parents.count,
-                                              &parents.names, &parents.classes));
+    ASSERT_EQ(0, ZELEx_MaEnumParentInclusions(repository(), Uuid(2), "Device", nullptr, &parents.count, &parents.names,
+                                              &parents.classes));
     EXPECT_EQ(1, parents.count);
     EXPECT_STREQ("rack,b,rack", parents.names);
     EXPECT_STREQ("Device,Other,Device", parents.classes);
@@ -351,8 +358,8 @@ TEST_F(AllocatingInclusions, AFailedSelectIsNoEmptySuccess) {
     children.names = static_cast<char *>(std::malloc(4));
     std::strcpy(children.names, "old");
     ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_ObjectList_Select", 1, ZELRV_RC_DATABASE));
-    EXPECT_EQ(ZELRV_RC_DATABASE, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr,
-                                                             &children.count, &children.names, &children.classes));
+    EXPECT_EQ(ZELRV_RC_DATABASE, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &children.count,
+                                                             &children.names, &children.classes));
     EXPECT_EQ(1, ZELRV_Test_CallCount("ZELRV_ObjectList_Select"));  // one attempt
     EXPECT_EQ(0, children.count);
     EXPECT_STREQ("old", children.names);
@@ -361,12 +368,11 @@ TEST_F(AllocatingInclusions, AFailedSelectIsNoEmptySuccess) {
     ZELRV_Test_ClearFaults();
     ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_ObjectCriteria_Allocate", 1, ZELRV_RC_NO_MEMORY));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(ZELRV_RC_NO_MEMORY, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr,
-                                                              &children.count, &children.names, &children.classes));
+    EXPECT_EQ(ZELRV_RC_NO_MEMORY, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &children.count,
+                                                              &children.names, &children.classes));
     EXPECT_EQ("Unable to allocate storage for object criteria - error 18\n", testing::internal::GetCapturedStdout());
-    EXPECT_EQ(ZELEX_RC_INVALID_POINTER,
-              ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, nullptr, &children.names,
-                                          &children.classes));
+    EXPECT_EQ(ZELEX_RC_INVALID_POINTER, ZELEx_MaEnumChildInclusions(repository(), Uuid(1), "Device", nullptr, nullptr,
+                                                                    &children.names, &children.classes));
 }
 
 }  // namespace

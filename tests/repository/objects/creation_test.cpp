@@ -190,8 +190,12 @@ TEST_F(Creation, RetriesWithTheSameList) {
 TEST_F(Creation, TypeLookupsSelectTheClassOnce) {
     ZELRV_Test_ClearFaults();
     ASSERT_EQ(0, ZELEx_CreateObject(repository(), "Device", "many",
-                                    List({{"s_text", "a"}, {"t_text", "b"}, {"l_long", "1"}, {"d_double", "2"},
-                                          {"f_flag", "1"}, {"c_char", "c"}})));
+                                    List({{"s_text", "a"},
+                                          {"t_text", "b"},
+                                          {"l_long", "1"},
+                                          {"d_double", "2"},
+                                          {"f_flag", "1"},
+                                          {"c_char", "c"}})));
     EXPECT_EQ(1, ZELRV_Test_CallCount("ZELRV_InstancePropertyDefList_Select"));
 }
 

@@ -85,10 +85,14 @@ TEST_F(Deletion, OneObjectByNameOrUuid) {
         {"missing name", [&] { return ZELEx_DeleteObject(repository(), "missing", "Device"); }, 8, {}},
         {"wrong class", [&] { return ZELEx_DeleteObject(repository(), "D", "Other"); }, 8, {}},
         {"flag 0 deletes just the object",
-         [&] { return ZELEx_DeleteObjectEx(repository(), "B", "Device", 0); }, 0, {"B"}},
+         [&] { return ZELEx_DeleteObjectEx(repository(), "B", "Device", 0); },
+         0,
+         {"B"}},
         {"by name", [&] { return ZELEx_DeleteObject(repository(), "D", "Device"); }, 0, {"B", "D"}},
         {"by uuid", [&] { return ZELEx_DeleteObjectByUuid(repository(), WideUuid(3), "Device"); }, 0, {"B", "D", "C"}},
-        {"unknown uuid", [&] { return ZELEx_DeleteObjectByUuid(repository(), WideUuid(99), "Device"); }, 0,
+        {"unknown uuid",
+         [&] { return ZELEx_DeleteObjectByUuid(repository(), WideUuid(99), "Device"); },
+         0,
          {"B", "D", "C"}},
     };
     for (const Case &c : cases) {
@@ -201,7 +205,8 @@ std::string IntegrityCheck(const std::string &path) {
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(stmt) == SQLITE_ROW) result += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                result += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
         }
         sqlite3_finalize(stmt);
     }

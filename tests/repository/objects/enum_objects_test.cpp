@@ -1,6 +1,6 @@
 // Listing the objects of a class that match property values.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -97,7 +97,8 @@ TEST_F(EnumObjects, EachCriteriaType) {
         EXPECT_EQ(0, ZELEx_EnumObjects(repository(), "Device", criteria.list, &count, buffer, 1));
         EXPECT_STREQ(c.names, buffer);
         const std::string names = c.names;
-        const int32_t expected = names.empty() ? 0 : 1 + static_cast<int32_t>(std::count(names.begin(), names.end(), ','));
+        const int32_t expected =
+            names.empty() ? 0 : 1 + static_cast<int32_t>(std::count(names.begin(), names.end(), ','));
         EXPECT_EQ(expected, count);
     }
 }

@@ -31,11 +31,8 @@ TEST_F(Lookup, ByNameWithNoneOneAndTwoMatches) {
         int exist;
         int32_t exists;
     } cases[] = {
-        {"missing", 8, 0, 8},
-        {"elsewhere", 8, 0, 8},  // an object of another class
-        {"one", 0, 1, 0},
-        {"twin", 8, 0, 8},
-        {"ONE", 8, 0, 8},  // names are compared exactly
+        {"missing", 8, 0, 8}, {"elsewhere", 8, 0, 8},                    // an object of another class
+        {"one", 0, 1, 0},     {"twin", 8, 0, 8},      {"ONE", 8, 0, 8},  // names are compared exactly
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -58,9 +55,9 @@ TEST_F(Lookup, ByUuidWithNoneOneAndTwoMatches) {
         int32_t rc;
         const char *name;
     } cases[] = {
-        {9, "Device", 3, ""}, {4, "Device", 3, ""},  // none; in another class only
-        {1, "Device", 0, "one"}, {2, "Device", 0, "twin"}, {4, "Other", 0, "elsewhere"},
-        {5, "Device", 3, ""},  // two objects share it
+        {9, "Device", 3, ""},         {4, "Device", 3, ""},  // none; in another class only
+        {1, "Device", 0, "one"},      {2, "Device", 0, "twin"},
+        {4, "Other", 0, "elsewhere"}, {5, "Device", 3, ""},  // two objects share it
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.uuid));
@@ -171,9 +168,9 @@ TEST_F(ObjectStructure, CountThenFillSkipsUuidAndNameAndMovesAlarmsetSecond) {
     // class_name, status_no, severity, propagate_status); it moves to the
     // second place and every other node keeps its order.
     const std::vector<std::string> expected = {
-        "label",    "alarmset_name", "class_name", "status_no", "severity", "propagate_status",
-        "acknowledge", "DSM_Server", "date_ins", "date_modify", "s_text",  "t_text",
-        "l_long",   "d_double",      "u_uuid",     "f_flag",    "c_char",   "b_bin"};
+        "label",       "alarmset_name", "class_name", "status_no",   "severity", "propagate_status",
+        "acknowledge", "DSM_Server",    "date_ins",   "date_modify", "s_text",   "t_text",
+        "l_long",      "d_double",      "u_uuid",     "f_flag",      "c_char",   "b_bin"};
     EXPECT_EQ(expected, Names(list));
     EXPECT_STREQ("Main router", ZELEx_FindPropertyInPropertyStruct(list, "label")->value);
     EXPECT_STREQ("net-alarms", ZELEx_FindPropertyInPropertyStruct(list, "alarmset_name")->value);

@@ -64,8 +64,7 @@ TEST_F(Retry, EveryLoopRetriesTheDatabaseStep) {
          [&] { return ZELEx_SetILPValue(repo, "Device", "one", "l_long", "7"); }},
         {"SetILPValue", "ZELRV_ObjectList_Select",
          [&] { return ZELEx_SetILPValue(repo, "Device", "one", "l_long", "7"); }},
-        {"SetILPValue", "ZELRV_Object_Update",
-         [&] { return ZELEx_SetILPValue(repo, "Device", "one", "l_long", "7"); }},
+        {"SetILPValue", "ZELRV_Object_Update", [&] { return ZELEx_SetILPValue(repo, "Device", "one", "l_long", "7"); }},
         {"SetILPValueByUuid", "ZELRV_Object_Update",
          [&] { return ZELEx_SetILPValueByUuid(repo, "Device", uuid, "l_long", "7"); }},
     };
@@ -179,7 +178,6 @@ TEST_F(Retry, NoAttemptWithARetryCountBelowOne) {
     EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_GetUuidByClassAndName(repository(), "Device", "one", &uuid));
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ObjectList_Select"));
 }
-
 
 // A real write lock, held by another connection past the busy timeout: the
 // first update waits the timeout out and gets 29, the loop tries again, and

@@ -35,8 +35,7 @@ TEST_F(Status, ReadersGiveTheValueOr999) {
         const char *cls, *object;
         int32_t severity, status;
     } cases[] = {
-        {"Device", "one", 3, -6},
-        {"Device", "missing", 999, 999},
+        {"Device", "one", 3, -6},       {"Device", "missing", 999, 999},
         {"Device", "twin", 999, 999},    // not one object
         {"Nowhere", "one", 999, 999},    // unknown class
         {"Inclusion", "one", 999, 999},  // a class without the properties
@@ -88,10 +87,10 @@ TEST_F(Status, StatusNumbersTranslateByName) {
         int32_t rc;
         int32_t mapped;
     } cases[] = {
-        {5, 0, 15},   // Major
-        {1, 0, 1},    // Normal
-        {4, 16, -1},  // Minor: not in the destination
-        {42, 16, -1}, // no name in the source
+        {5, 0, 15},    // Major
+        {1, 0, 1},     // Normal
+        {4, 16, -1},   // Minor: not in the destination
+        {42, 16, -1},  // no name in the source
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);

@@ -29,9 +29,7 @@ using objects_test::Prefixed;
 
 std::vector<std::string> UuidLookup(const char *object, int found, int rc) {
     const std::string o(object);
-    std::vector<std::string> m = {"Start...",
-                                  "Object name:<" + o + "> Class name:<Device>",
-                                  "Allocate successful",
+    std::vector<std::string> m = {"Start...", "Object name:<" + o + "> Class name:<Device>", "Allocate successful",
                                   "Successfully added name to criteria - now get 'list' for object <" + o +
                                       "> class <Device>",
                                   std::to_string(found) + " objects found"};
@@ -55,12 +53,12 @@ TEST_F(Trace, NameAndUuidLookups) {
                     UuidLookup("twin", 2, 8), Prefixed("ZELEx_IfObjectExist", {"End, rc = false"}),
                     Prefixed("ZELEx_IfObjectExists", {"Started..", "Class:<Device>, Object:<one>"}),
                     UuidLookup("one", 1, 0), Prefixed("ZELEx_IfObjectExists", {"End, rc = true"}),
-                    Prefixed("ZELEx_GetNameByUuid", {"Start...", "Allocate successful",
-                                                     "Successfully added uuid to criteria - now get 'list'",
-                                                     "0 objects found", "End, rc = 3"}),
-                    Prefixed("ZELEx_GetNameByUuid", {"Start...", "Allocate successful",
-                                                     "Successfully added uuid to criteria - now get 'list'",
-                                                     "1 objects found", "End, rc = 0"})}),
+                    Prefixed("ZELEx_GetNameByUuid",
+                             {"Start...", "Allocate successful", "Successfully added uuid to criteria - now get 'list'",
+                              "0 objects found", "End, rc = 3"}),
+                    Prefixed("ZELEx_GetNameByUuid",
+                             {"Start...", "Allocate successful", "Successfully added uuid to criteria - now get 'list'",
+                              "1 objects found", "End, rc = 0"})}),
               tail.Lines());
 }
 
@@ -94,11 +92,10 @@ TEST_F(Trace, EnumObjects) {
     std::strcpy(criteria->value, "zz");
     ZELEx_EnumObjects(repository(), "Device", criteria, &count, buffer, 1);
     ZELEx_FreePropertyStruct(criteria);
-    EXPECT_EQ(Prefixed("ZELEx_EnumObjects",
-                       {"Started..", "<name><twin>", "Select rc = 0. We have 2 matches",
-                        "Now build the comma separated list", "End, rc = 0", "Started..", "<u_uuid><zz>",
-                        "Unable to convert to uuid, property <u_uuid>, value <zz>",
-                        "Unable to add property <u_uuid> to list", "End, rc = 33"}),
+    EXPECT_EQ(Prefixed("ZELEx_EnumObjects", {"Started..", "<name><twin>", "Select rc = 0. We have 2 matches",
+                                             "Now build the comma separated list", "End, rc = 0", "Started..",
+                                             "<u_uuid><zz>", "Unable to convert to uuid, property <u_uuid>, value <zz>",
+                                             "Unable to add property <u_uuid> to list", "End, rc = 33"}),
               tail.Lines());
 }
 
@@ -114,28 +111,25 @@ TEST_F(Trace, SetAndGetValues) {
     const std::vector<std::string> set_start = {"Start...", "Class:<Device>, property:<l_long>, new value <12>",
                                                 "Issued the select", "Allocate ok",
                                                 "ZELRV_ObjectCriteria_Add successful"};
-    EXPECT_EQ(Join({Prefixed("ZELEx_SetILPValue",
-                             Join({set_start,
-                                   {"We have 1 objects, 1 properties, rc = 0", "RetCode from ZELRV_Object_GetNext = 0",
-                                    "Success allocating property list", "Success adding to property list",
-                                    "Success updating property", "End, rc = 0"}})),
-                    Prefixed("ZELEx_SetILPValue",
-                             {"Start...", "Class:<Device>, property:<l_long>, new value <13>", "Issued the select",
-                              "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
-                              "We have 0 objects, 1 properties, rc = 0", "End, rc = 16"}),
-                    Prefixed("ZELEx_GetILPValue",
-                             {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
-                              "About to add ILPName <l_long>", "We have 1 objects, 1 properties, rc = 0",
-                              "RetCode from ZELRV_Object_GetNext = 0",
-                              "RetCode from ZELRV_ObjectProperty_GetByName = 0"}),
-                    Prefixed("ZELEx_ZELDataToString", {"Started...", "End, rc = 0",
-                                                       "Value returned for property <l_long> is <12>",
-                                                       "End, rc = 0"}),
-                    // a select that fails is not followed by the counts line
-                    Prefixed("ZELEx_GetILPValue",
-                             {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
-                              "About to add ILPName <undefined>", "End, rc = 40"})}),
-              tail.Lines());
+    EXPECT_EQ(
+        Join({Prefixed("ZELEx_SetILPValue",
+                       Join({set_start,
+                             {"We have 1 objects, 1 properties, rc = 0", "RetCode from ZELRV_Object_GetNext = 0",
+                              "Success allocating property list", "Success adding to property list",
+                              "Success updating property", "End, rc = 0"}})),
+              Prefixed("ZELEx_SetILPValue", {"Start...", "Class:<Device>, property:<l_long>, new value <13>",
+                                             "Issued the select", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
+                                             "We have 0 objects, 1 properties, rc = 0", "End, rc = 16"}),
+              Prefixed("ZELEx_GetILPValue",
+                       {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
+                        "About to add ILPName <l_long>", "We have 1 objects, 1 properties, rc = 0",
+                        "RetCode from ZELRV_Object_GetNext = 0", "RetCode from ZELRV_ObjectProperty_GetByName = 0"}),
+              Prefixed("ZELEx_ZELDataToString",
+                       {"Started...", "End, rc = 0", "Value returned for property <l_long> is <12>", "End, rc = 0"}),
+              // a select that fails is not followed by the counts line
+              Prefixed("ZELEx_GetILPValue", {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
+                                             "About to add ILPName <undefined>", "End, rc = 40"})}),
+        tail.Lines());
 }
 
 TEST_F(Trace, DefinitionsAndDefaults) {
@@ -152,9 +146,8 @@ TEST_F(Trace, DefinitionsAndDefaults) {
     ZELEx_CreateILP(nullptr, repository(), "Device", nullptr, 0);
     EXPECT_EQ(Join({Prefixed("ZELEx_ReturnILPs",
                              {"Start...", "Return ILPs for class <Other>", "We have 12 ILPs", "End, rc = 0"}),
-                    Prefixed("ZELEx_ReturnProperties",
-                             {"Start...", "Return properties for object <one> class <Device>",
-                              "We have 20 properties for this object", "End, rc = 0"}),
+                    Prefixed("ZELEx_ReturnProperties", {"Start...", "Return properties for object <one> class <Device>",
+                                                        "We have 20 properties for this object", "End, rc = 0"}),
                     Prefixed("ZELEx_UpdateILPValue",
                              {"Started..", "Class:<Device>, property:<l_long>, new value <8>", "Issued the select"}),
                     Prefixed("ZELEx_StringToZELData", {"Started...", "End, rc = 0", "End, rc = 0"}),
@@ -173,13 +166,12 @@ TEST_F(Trace, RetriesTraceEveryDatabaseError) {
     ZELEx_UUID uuid;
     EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_GetUuidByClassAndName(repository(), "Device", "one", &uuid));
     const std::vector<std::string> attempt = {
-        "Allocate successful",
-        "Successfully added name to criteria - now get 'list' for object <one> class <Device>",
+        "Allocate successful", "Successfully added name to criteria - now get 'list' for object <one> class <Device>",
         "SQL Error Encountered..."};
-    EXPECT_EQ(Prefixed("ZELEx_GetUuidByClassAndName",
-                       Join({{"Start...", "Object name:<one> Class name:<Device>"}, attempt, attempt,
-                             {"End, rc = 29"}})),
-              tail.Lines());
+    EXPECT_EQ(
+        Prefixed("ZELEx_GetUuidByClassAndName",
+                 Join({{"Start...", "Object name:<one> Class name:<Device>"}, attempt, attempt, {"End, rc = 29"}})),
+        tail.Lines());
 }
 
 // A database error that lasts through every attempt is traced once per
@@ -194,9 +186,8 @@ TEST_F(Trace, PersistentDatabaseErrorsOfValuesAndDefaults) {
     char value[16];
     const ZELEx_UUID uuid = Uuid(1);
     EXPECT_EQ(ZELEX_RC_DATABASE, ZELEx_GetILPValueByUuid(repository(), "Device", &uuid, "l_long", value, 15));
-    EXPECT_EQ(Join({Prefixed("ZELEx_UpdateILPValue",
-                             {"Started..", "Class:<Device>, property:<l_long>, new value <8>",
-                              "SQL Error Encountered...", "End, rc = 29"}),
+    EXPECT_EQ(Join({Prefixed("ZELEx_UpdateILPValue", {"Started..", "Class:<Device>, property:<l_long>, new value <8>",
+                                                      "SQL Error Encountered...", "End, rc = 29"}),
                     Prefixed("ZELEx_GetILPValue",
                              {"Started..", "Allocate ok", "ZELRV_ObjectCriteria_Add successful",
                               "About to add ILPName <l_long>", "SQL Error Encountered...", "End, rc = 29"})}),
@@ -236,21 +227,21 @@ TEST_F(LifecycleTrace, CreateDeleteAndSeverity) {
     ZELEx_GetSeverity(repository(), "Device", "made");
     const std::vector<std::string> lines = tail.Lines();
     const std::vector<std::string> head(lines.begin(), lines.begin() + 27);
-    EXPECT_EQ(Join({Prefixed("ZELEx_CreateObject",
-                             {"Started..", "<l_long><5>", "ObjectName <made> added to list", "New uuid created and added",
-                              "CreateObject called, class <Device>, 1 properties to add", "New object added",
-                              "End, rc = 0", "Started..", "ObjectName <bare> added to list",
-                              "New uuid created and added", "CreateObject called, class <Device>, 0 properties to add",
-                              "New object added", "End, rc = 0", "Started..", "<u_uuid><zz>",
-                              "Unable to convert to uuid, property <u_uuid>, value <zz>",
-                              "Unable to add property <u_uuid> to list", "End, rc = 33"}),
-                    Prefixed("ZELEx_DeleteObject", {"Started.."}),
-                    Prefixed("ZELEx_GetUuidByClassAndName",
-                             {"Start...", "Object name:<missing> Class name:<Device>", "Allocate successful",
-                              "Successfully added name to criteria - now get 'list' for object <missing> class <Device>",
-                              "0 objects found", "End, rc = 8",
-                              "Error getting uuid for object <missing> class <Device> - error 8", "End, rc = 8"})}),
-              head);
+    EXPECT_EQ(
+        Join({Prefixed("ZELEx_CreateObject",
+                       {"Started..", "<l_long><5>", "ObjectName <made> added to list", "New uuid created and added",
+                        "CreateObject called, class <Device>, 1 properties to add", "New object added", "End, rc = 0",
+                        "Started..", "ObjectName <bare> added to list", "New uuid created and added",
+                        "CreateObject called, class <Device>, 0 properties to add", "New object added", "End, rc = 0",
+                        "Started..", "<u_uuid><zz>", "Unable to convert to uuid, property <u_uuid>, value <zz>",
+                        "Unable to add property <u_uuid> to list", "End, rc = 33"}),
+              Prefixed("ZELEx_DeleteObject", {"Started.."}),
+              Prefixed("ZELEx_GetUuidByClassAndName",
+                       {"Start...", "Object name:<missing> Class name:<Device>", "Allocate successful",
+                        "Successfully added name to criteria - now get 'list' for object <missing> class <Device>",
+                        "0 objects found", "End, rc = 8",
+                        "Error getting uuid for object <missing> class <Device> - error 8", "End, rc = 8"})}),
+        head);
     // The deletion by UUID names nothing and writes under the current name.
     const std::vector<std::string> by_uuid(lines.begin() + 27, lines.begin() + 31);
     EXPECT_EQ(Prefixed("ZELEx_GetUuidByClassAndName", {"Allocate successful", "Successfully added uuid to criteria",

@@ -96,8 +96,7 @@ TEST_F(Adapter, NamesAndUuids) {
     // No string can be made: 18, and the variables stay as they were.
     ASSERT_EQ(0, Automation_Test_InjectFault("SysAllocStringByteLen", 0, 2));
     EXPECT_EQ(ZELEX_RC_NO_MEMORY, VBZELEx_GetUuidByClassAndName(repo(), "Device", "a", &uuid.text));
-    EXPECT_EQ(ZELEX_RC_NO_MEMORY,
-              VBZELEx_GetObjectNameByUuid(repo(), UuidText(Uuid(1)).c_str(), "Device", &name.text));
+    EXPECT_EQ(ZELEX_RC_NO_MEMORY, VBZELEx_GetObjectNameByUuid(repo(), UuidText(Uuid(1)).c_str(), "Device", &name.text));
     EXPECT_EQ(UuidText(Uuid(3)), vb_test::Bytes(uuid.text));
     EXPECT_EQ("b", vb_test::Bytes(name.text));
 }
@@ -189,7 +188,10 @@ TEST_F(Adapter, EmptyNamesAndNonAsciiTextRoundTrip) {
     ASSERT_TRUE(utf8.ok());
     Create("Other", "p", 10);
     Create("Other", "", 11);
-    Create("Other", "gr\xc3\xbc\xc3\x9f" "e", 12, {{"label", "\xc3\xa9t\xc3\xa9"}});
+    Create("Other",
+           "gr\xc3\xbc\xc3\x9f"
+           "e",
+           12, {{"label", "\xc3\xa9t\xc3\xa9"}});
     ArrayVar result;
     ASSERT_EQ(0, VBZELEx_EnumObjects(repo(), "Other", nullptr, &result.array, 1));
     int32_t count = 0;
@@ -205,10 +207,15 @@ TEST_F(Adapter, EmptyNamesAndNonAsciiTextRoundTrip) {
 
     ArrayVar criteria(vb_test::MakePairs({{L"label", L"\u00e9t\u00e9"}}));
     ASSERT_EQ(0, VBZELEx_EnumObjects(repo(), "Other", &criteria.array, &result.array, 1));
-    EXPECT_EQ((std::vector<std::string>{"gr\xc3\xbc\xc3\x9f" "e"}), vb_test::ReadStrings(result.array));
+    EXPECT_EQ((std::vector<std::string>{"gr\xc3\xbc\xc3\x9f"
+                                        "e"}),
+              vb_test::ReadStrings(result.array));
 
     ArrayVar structure;
-    ASSERT_EQ(0, VBZELEx_GetObjectStructure(repo(), "Other", "gr\xc3\xbc\xc3\x9f" "e", &structure.array));
+    ASSERT_EQ(0, VBZELEx_GetObjectStructure(repo(), "Other",
+                                            "gr\xc3\xbc\xc3\x9f"
+                                            "e",
+                                            &structure.array));
     bool found = false;
     for (const auto &[name, value] : vb_test::ReadPairs(structure.array)) {
         if (name == L"label") found = value == L"\u00e9t\u00e9";

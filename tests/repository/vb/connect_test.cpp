@@ -141,8 +141,7 @@ TEST_F(Connect, DialogReadsTheRepositoryFromTheTerminal) {
     ASSERT_EQ(static_cast<ssize_t>(answer.size()), write(terminal, answer.data(), answer.size()));
     // Drain what the child writes (the prompt, the echo) until it ends.
     char buffer[256];
-    while (read(terminal, buffer, sizeof buffer) > 0) {
-    }
+    while (read(terminal, buffer, sizeof buffer) > 0) {}
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     close(terminal);

@@ -38,7 +38,9 @@ private:
 inline std::string Bytes(BSTR text) {
     return text != nullptr ? std::string(reinterpret_cast<const char *>(text), SysStringByteLen(text)) : std::string();
 }
-inline std::wstring Wide(BSTR text) { return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring(); }
+inline std::wstring Wide(BSTR text) {
+    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
 
 inline int32_t LowerBound(SAFEARRAY *array) {
     int32_t bound = -99;
@@ -55,8 +57,7 @@ inline SAFEARRAY *MakePairs(const Pairs &pairs, int32_t lower = 1) {
     auto *elements = static_cast<PropertyPair *>(data);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         elements[i].name = SysAllocStringLen(pairs[i].first.data(), static_cast<uint32_t>(pairs[i].first.size()));
-        elements[i].value =
-            SysAllocStringLen(pairs[i].second.data(), static_cast<uint32_t>(pairs[i].second.size()));
+        elements[i].value = SysAllocStringLen(pairs[i].second.data(), static_cast<uint32_t>(pairs[i].second.size()));
     }
     SafeArrayUnaccessData(array);
     return array;

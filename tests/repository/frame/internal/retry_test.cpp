@@ -18,7 +18,7 @@ using zelex_test::TempDir;
 
 // A connection to a fresh repository made through the store directly.
 class StoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_EQ(0, zelex_test::CreateRepository(dir_ / "repository.db"));
         ASSERT_EQ(0, ZELRV_Kernel_Start("retry-test", &kernel_, 0));
@@ -94,7 +94,8 @@ TEST_F(StoreTest, RetryLoop) {
         std::string expected;
         for (size_t i = 0; i < std::size(cases); ++i) {
             int32_t failed = cases[i].succeeds ? cases[i].attempts - 1 : cases[i].attempts;
-            for (int32_t n = 0; n < failed; ++n) expected += "case" + std::to_string(i) + ": SQL Error Encountered...\n";
+            for (int32_t n = 0; n < failed; ++n)
+                expected += "case" + std::to_string(i) + ": SQL Error Encountered...\n";
         }
         EXPECT_EQ(expected, zelex_test::ReadFile(trace_dir / "trace.log"));
         return;
@@ -135,9 +136,9 @@ TEST_F(StoreTest, RetryCountIsReadBeforeEveryAttempt) {
 }
 
 TEST_F(StoreTest, FreeQueryResources) {
-    const char *free_functions[] = {"ZELRV_PropertyList_Free",      "ZELRV_ObjectList_Free",
-                                    "ZELRV_ObjectCriteria_Free",    "ZELRV_ClassCriteria_Free",
-                                    "ZELRV_ClassNameList_Free",     "ZELRV_ClassPropertyList_Free",
+    const char *free_functions[] = {"ZELRV_PropertyList_Free",        "ZELRV_ObjectList_Free",
+                                    "ZELRV_ObjectCriteria_Free",      "ZELRV_ClassCriteria_Free",
+                                    "ZELRV_ClassNameList_Free",       "ZELRV_ClassPropertyList_Free",
                                     "ZELRV_InstancePropertyList_Free"};
     zelex::QueryResources res;
     res.Release();  // all null: no call

@@ -30,15 +30,16 @@ std::string TraceOfChild() {
 
 TEST(TraceMessage, LineEndRuleAndPrefix) {
     if (!InChildRun()) {
-        EXPECT_EQ("(null): before any operation named itself\n"
-                  "ZELEx_GetClassList: Started...\n"
-                  "ZELEx_BuildObjectStructure: Unable to select object - rc = 16, number = 0\n"
-                  "ZELEx_BuildObjectStructure: \n"
-                  "ZELEx_BuildObjectStructure: first\nsecond\n"
-                  "ZELEx_BuildObjectStructure: \n"
-                  "op: text without line end\n"
-                  "op: text with line endop: (null)\n",
-                  TraceOfChild());
+        EXPECT_EQ(
+            "(null): before any operation named itself\n"
+            "ZELEx_GetClassList: Started...\n"
+            "ZELEx_BuildObjectStructure: Unable to select object - rc = 16, number = 0\n"
+            "ZELEx_BuildObjectStructure: \n"
+            "ZELEx_BuildObjectStructure: first\nsecond\n"
+            "ZELEx_BuildObjectStructure: \n"
+            "op: text without line end\n"
+            "op: text with line endop: (null)\n",
+            TraceOfChild());
         return;
     }
     EXPECT_EQ(nullptr, zelex::CurrentOperationName());

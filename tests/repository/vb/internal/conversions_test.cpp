@@ -37,12 +37,8 @@ TEST_F(Conversions, ListElements) {
         std::string list;
         std::vector<std::string> elements;
     } cases[] = {
-        {"a,,b", {"a", "", "b"}},
-        {"", {""}},
-        {"a,", {"a", ""}},
-        {",", {"", ""}},
-        {"one", {"one"}},
-        {long_element + ",b", {std::string(255, 'x'), "b"}},
+        {"a,,b", {"a", "", "b"}}, {"", {""}},       {"a,", {"a", ""}},
+        {",", {"", ""}},          {"one", {"one"}}, {long_element + ",b", {std::string(255, 'x'), "b"}},
     };
     for (const Case &c : cases) EXPECT_EQ(c.elements, Elements(c.list.c_str())) << c.list;
 
@@ -62,20 +58,20 @@ TEST_F(Conversions, ListElementTraceLines) {
     if (classes_test::RanInTracingChild()) return;
     const std::vector<std::string> lines = classes_test::TraceOf([] { Elements("a,b"); });
     // Three calls deliver two elements and the end, plus the end asked again.
-    const std::vector<std::string> expected = {
-        "__GetListElement: Started...", "__GetListElement: Ended...", "__GetListElement: Started...",
-        "__GetListElement: Started...", "__GetListElement: Started..."};
+    const std::vector<std::string> expected = {"__GetListElement: Started...", "__GetListElement: Ended...",
+                                               "__GetListElement: Started...", "__GetListElement: Started...",
+                                               "__GetListElement: Started..."};
     EXPECT_EQ(expected, lines);
 }
 
 TEST_F(Conversions, StringArrays) {
-    {   // A null list: count empty strings in a new array, lower bound 1.
+    {  // A null list: count empty strings in a new array, lower bound 1.
         ArrayVar var;
         ASSERT_TRUE(ListToStringArray(nullptr, &var.array, 3));
         EXPECT_EQ(1, vb_test::LowerBound(var.array));
         EXPECT_EQ((std::vector<std::string>{"", "", ""}), vb_test::ReadStrings(var.array));
     }
-    {   // More than 255 characters in all: every element is delivered.
+    {  // More than 255 characters in all: every element is delivered.
         std::string list;
         std::vector<std::string> expected;
         for (int i = 0; i < 100; ++i) {
@@ -97,7 +93,7 @@ TEST_F(Conversions, StringArrays) {
         ASSERT_TRUE(ListToStringArray("", &var.array, 0));
         EXPECT_TRUE(vb_test::ReadStrings(var.array).empty());
     }
-    {   // Only a one-dimensional string array takes strings.
+    {  // Only a one-dimensional string array takes strings.
         SAFEARRAYBOUND bound{2, 1};
         ArrayVar records(SafeArrayCreateRecord(sizeof(PropertyPair), 1, &bound));
         SAFEARRAY *before = records.array;
@@ -220,16 +216,21 @@ TEST_F(Conversions, LocaleDecidesWhatConverts) {
         std::string expected;
         for (int i = 0; i < 49; ++i) expected += "\xc3\xa9";
         EXPECT_EQ(expected, node->name);
-        EXPECT_STREQ("\xc3\xbc" "ber", node->value);
+        EXPECT_STREQ(
+            "\xc3\xbc"
+            "ber",
+            node->value);
 
-        BSTR wide = ToWideString("\xc3\xbc" "ber");
+        BSTR wide = ToWideString(
+            "\xc3\xbc"
+            "ber");
         ASSERT_NE(nullptr, wide);
         EXPECT_EQ(4u, SysStringLen(wide));  // characters, not bytes
         EXPECT_EQ(std::wstring(L"\u00fcber"), vb_test::Wide(wide));
         SysFreeString(wide);
         EXPECT_EQ(nullptr, ToWideString("\xc3("));  // not UTF-8
     }
-    {   // The C locale has no form for these characters: failure, no garbage.
+    {  // The C locale has no form for these characters: failure, no garbage.
         Locale c("C");
         EXPECT_FALSE(PropertyArrayToList(pairs.array, node));
         EXPECT_STREQ("", node->name);
