@@ -106,7 +106,7 @@ int32_t BuildObjectStructure(ZELRV_Repository *repository, const char *class_nam
     ObjectSelection found;
     int32_t rc = SelectObjectWithRetries(repository, class_name, ObjectKey::ByName(object_name), nullptr, 1000, res,
                                          kTrace, &found);
-    const bool selected = found.selected();
+    const bool selected = found.select_ran;  // a select in an earlier attempt still counts
     const int32_t object_count = found.objects;
     const int32_t property_count = found.properties;
 

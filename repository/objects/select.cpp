@@ -54,8 +54,11 @@ ObjectSelection SelectObject(ZELRV_Repository *repository, const char *class_nam
 int32_t SelectObjectWithRetries(ZELRV_Repository *repository, const char *class_name, ObjectKey key,
                                 const char *property_names, int32_t rows, QueryResources &res, const SelectTrace &trace,
                                 ObjectSelection *selection) {
+    bool select_ran = false;
     return RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
         *selection = SelectObject(repository, class_name, key, property_names, rows, res, trace);
+        select_ran = select_ran || selection->selected();
+        selection->select_ran = select_ran;
         final = !selection->selected();
         if (selection->selected() && selection->code == 0) {
             TraceStep(trace.selected, selection->objects, selection->properties, selection->code);

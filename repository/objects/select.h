@@ -51,6 +51,7 @@ struct ObjectSelection {
     Step step = Step::kAllocate;  // the step that gave `code` (kSelect: the criteria were built)
     int32_t objects = 0;          // objects matched
     int32_t properties = 0;       // properties selected of each
+    bool select_ran = false;      // (SelectObjectWithRetries) some attempt reached the select
 
     // True when the select ran; only then is a database error (29) worth
     // another attempt: a failure to build the criteria ends the operation.
