@@ -13,12 +13,11 @@
 #include "frame/frame.h"
 #include "zelex.h"
 
+using zelex::IsKnownType;
 using zelex::SetOperationName;
 using zelex::TraceMessage;
 
-namespace {
-
-bool KnownType(int32_t type) {
+bool zelex::IsKnownType(int32_t type) {
     switch (type) {
     case ZELRV_TYPE_STRING:
     case ZELRV_TYPE_LONG:
@@ -31,6 +30,8 @@ bool KnownType(int32_t type) {
     default: return false;
     }
 }
+
+namespace {
 
 // The text read as a decimal integer: leading blanks and a sign allowed,
 // reading stops at the first non-digit, no digits give 0.  Values outside
@@ -139,7 +140,7 @@ extern "C" ZELEX_API int32_t ZELEx_ZELDataToString(const ZELData *value, int32_t
     int32_t rc = 0;
     if (max_length < 1) {
         rc = ZELEX_RC_BUFFER_TOO_SMALL;
-    } else if (!KnownType(type)) {
+    } else if (!IsKnownType(type)) {
         TraceMessage("Unknown ZEL data type %d\n", type);
         rc = ZELEX_RC_DATATYPE_INVALID;
     } else if (value == nullptr || buffer == nullptr) {
@@ -158,7 +159,7 @@ extern "C" ZELEX_API int32_t ZELEx_StringToZELData(const char *text, ZELData *va
     int32_t rc = 0;
     if (defined_length < 1) {
         rc = ZELEX_RC_INVALID_LENGTH;
-    } else if (!KnownType(type)) {
+    } else if (!IsKnownType(type)) {
         TraceMessage("Unknown ZEL data type %d", type);
         rc = ZELEX_RC_DATATYPE_INVALID;
     } else if (text == nullptr || value == nullptr) {

@@ -59,6 +59,9 @@ extern int32_t g_sql_error_retries;
 // Returns 1 and traces "SQL Error Encountered..." when rc is 29, else 0.
 int CheckSQLError(int32_t rc);
 
+// True for the data type codes that values are converted to and from text by.
+bool IsKnownType(int32_t type);
+
 // Releases each non-null handle (in the order property list, object list,
 // object criteria, class-name list, class criteria, class-level property
 // list, instance-level property list) and sets it to null.  Any argument

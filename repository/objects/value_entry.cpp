@@ -49,20 +49,6 @@ bool TextToUuid(std::string_view text, unsigned char out[16]) {
 
 namespace {
 
-bool IsKnownType(int32_t type) {
-    switch (type) {
-    case ZELRV_TYPE_STRING:
-    case ZELRV_TYPE_LONG:
-    case ZELRV_TYPE_DOUBLE:
-    case ZELRV_TYPE_UUID:
-    case ZELRV_TYPE_FLAG:
-    case ZELRV_TYPE_TEXT:
-    case ZELRV_TYPE_CHAR:
-    case ZELRV_TYPE_BINARY: return true;
-    default: return false;
-    }
-}
-
 // Room for a fixed-size kind: the declared length in criteria (never more
 // than the entry holds), the natural size for values.
 int32_t FixedLength(EntryTable table, int32_t natural, int32_t declared_length) {
