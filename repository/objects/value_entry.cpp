@@ -1,6 +1,8 @@
 // value_entry.cpp - text to raw property entries (see value_entry.h).
 #include "objects/value_entry.h"
 
+#include "frame/frame.h"
+
 #include <uuid/uuid.h>
 
 #include <algorithm>
