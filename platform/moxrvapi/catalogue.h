@@ -42,6 +42,19 @@ constexpr const char *kLinkClass = "Link";
 constexpr const char *kStatusClass = "StatusName";
 constexpr const char *kSuperClassClp = "super_class_name";
 
+// The most instance-level properties a class may hold, inherited ones
+// included: each is a column of the class's object table, and the limit
+// stays below what every supported database allows in one table (SQLite
+// 2,000 columns, PostgreSQL 1,600), so that a repository can move between
+// them.  Creating a larger class fails at once with 41.
+constexpr std::size_t kMaxInstanceProperties = 1500;
+
+// The reason kept when a class would exceed kMaxInstanceProperties.
+inline std::string TooManyIlpsText(std::size_t count) {
+    return "a class holds at most " + std::to_string(kMaxInstanceProperties) +
+           " instance-level properties, inherited ones included; this one would hold " + std::to_string(count);
+}
+
 struct PropertyDef {
     std::string name;
     int32_t type = 0;

@@ -121,6 +121,10 @@ int32_t BuildClass(Database &db, const std::string &name, const std::string &sup
     }
 
     // Instance-level properties: the inherited ones, then the new ones.
+    if (ilps != nullptr && c.ilps.size() + ilps->items.size() > kMaxInstanceProperties) {
+        db.SetError(TooManyIlpsText(c.ilps.size() + ilps->items.size()), 0);
+        return ZELRV_RC_TOO_LONG;
+    }
     if (ilps != nullptr) {
         for (const InstancePropertyRecord &r : ilps->items) {
             PropertyDef d;

@@ -262,6 +262,10 @@ bool ParseProperty(const std::vector<std::string> &w, ClassSpec &spec, ParseErro
         if (!ParseValue(w[i + 1], type, length, raw, err)) return false;
         has_value = true;
     }
+    if (is_ilp && spec.ilps.size() >= kMaxInstanceProperties) {
+        err = {ZELRV_RC_TOO_LONG, TooManyIlpsText(spec.ilps.size() + 1) + " or more"};
+        return false;
+    }
     if (is_ilp) {
         InstancePropertyRecord r;
         FillRecord(r, w[1], type, length, has_value ? &raw : nullptr);
@@ -357,10 +361,14 @@ int32_t Schema_LoadText(ZELRV_Repository *repository, const char *text, char *er
         ZELRV_InstancePropertyList ilps;
         ilps.items = spec.ilps;
         ilps.capacity = ilps.items.size();
+        repository->db->SetError({}, 0);
         int32_t rc = CreateClassFrom(*repository, spec.name, spec.super, clps, &ilps);
         if (rc != ZELRV_RC_OK) {
+            // A refusal that kept its own reason says it (the class is too large).
+            const std::string &reason = repository->db->LastErrorText();
             Report(error, size,
-                   "line " + std::to_string(spec.line) + ": class " + spec.name + ": " + ReturnCodeText(rc));
+                   "line " + std::to_string(spec.line) + ": class " + spec.name + ": " + ReturnCodeText(rc) +
+                       (rc == ZELRV_RC_TOO_LONG && !reason.empty() ? ": " + reason : ""));
             return rc;
         }
     }

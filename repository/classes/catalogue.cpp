@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/frame.h"
@@ -173,29 +174,72 @@ int32_t AppendToResult(char **result, const char *class_name) {
     return ZELRV_RC_OK;
 }
 
-// Depth first, each class before its subclasses.
-int32_t EnumAllSubClasses(ZELRV_Repository *repository, const char *class_name, char **result, int32_t leaves_only) {
+// One class of the subtree walk whose subclasses are being visited.
+struct SubtreeFrame {
+    std::vector<char> subclasses;  // the copied list, kSubClassSlot bytes a name
+    int32_t count = 0;
+    int32_t next = 1;  // field number of the next subclass to visit
+};
+
+// Enters `class_name`: its "Started..." line, its count, its own append and
+// the copy of its subclass list.  Sets *frame when there are subclasses to
+// visit; the class's own walk ends here otherwise (or on a failure).
+int32_t EnterClass(ZELRV_Repository *repository, const char *class_name, char **result, int32_t leaves_only,
+                   bool *descend, SubtreeFrame *frame) {
+    *descend = false;
     SetOperationName("ZELEx_EnumAllSubClasses");
     TraceMessage("Started...");
     int32_t count = 0;
     int32_t rc = EnumSubClasses(repository, class_name, nullptr, &count);
-    if (rc == ZELRV_RC_OK) {
-        if (count < 1) {
-            rc = AppendToResult(result, class_name);
-        } else {
-            if (leaves_only == 0) rc = AppendToResult(result, class_name);
-            if (rc == ZELRV_RC_OK) {
-                std::vector<char> subclasses(static_cast<std::size_t>(count) * kSubClassSlot);
-                rc = EnumSubClasses(repository, class_name, subclasses.data(), &count);
-                char field[kListFieldSize];
-                for (int n = 1; rc == ZELRV_RC_OK && n <= count; ++n) {
-                    ExtractListField(subclasses.data(), n, ',', field);
-                    rc = EnumAllSubClasses(repository, field, result, leaves_only);
-                }
-            }
-        }
+    if (rc != ZELRV_RC_OK) return rc;
+    if (count < 1) return AppendToResult(result, class_name);
+    if (leaves_only == 0 && (rc = AppendToResult(result, class_name)) != ZELRV_RC_OK) return rc;
+    frame->subclasses.assign(static_cast<std::size_t>(count) * kSubClassSlot, '\0');
+    rc = EnumSubClasses(repository, class_name, frame->subclasses.data(), &count);
+    if (rc != ZELRV_RC_OK) return rc;
+    frame->count = count;
+    *descend = true;
+    return ZELRV_RC_OK;
+}
+
+// Depth first, each class before its subclasses.  The walk keeps its own
+// stack rather than recursing, so that a deep chain of classes cannot
+// overflow the thread's stack, and it enters a class at most once, so that a
+// cycle in a damaged catalogue ends.  Each class still writes its
+// "Started..." and "End, rc = %d" lines where a recursive walk would.
+int32_t EnumAllSubClasses(ZELRV_Repository *repository, const char *class_name, char **result, int32_t leaves_only) {
+    std::unordered_set<std::string> entered{class_name};
+    std::vector<SubtreeFrame> stack;
+    bool descend = false;
+    SubtreeFrame first;
+    int32_t rc = EnterClass(repository, class_name, result, leaves_only, &descend, &first);
+    if (!descend) {
+        TraceMessage("End, rc = %d", rc);
+        return rc;
     }
-    TraceMessage("End, rc = %d", rc);
+    stack.push_back(std::move(first));
+    while (!stack.empty()) {
+        SubtreeFrame &top = stack.back();
+        if (rc != ZELRV_RC_OK || top.next > top.count) {
+            // Every class on the stack ends with the code that ended its last
+            // subclass: the first failure, or 0.
+            TraceMessage("End, rc = %d", rc);
+            stack.pop_back();
+            continue;
+        }
+        char field[kListFieldSize];
+        ExtractListField(top.subclasses.data(), top.next++, ',', field);
+        if (!entered.insert(field).second) {
+            TraceMessage("Class <%s> is reached a second time: the catalogue holds a cycle; not entered again", field);
+            continue;
+        }
+        SubtreeFrame frame;
+        rc = EnterClass(repository, field, result, leaves_only, &descend, &frame);
+        if (descend)
+            stack.push_back(std::move(frame));
+        else
+            TraceMessage("End, rc = %d", rc);
+    }
     return rc;
 }
 

@@ -298,7 +298,9 @@ ZELRV_API int32_t ZELRV_ClassNameList_Free(ZELRV_ClassNameList **list);
  * names are unique regardless of case.  Returns 0; 31 no name; 42 class
  * exists; 38 superclass missing or unknown; 45 superclass is a system class
  * that may not be derived from ("StatusName"); 43 invalid class or property
- * name; 41 name, length or value too long; 48 property defined twice (also
+ * name; 41 name, length or value too long, or more than 1,500 ILPs with the
+ * inherited ones (the reason kept for ZELRV_Repository_GetSQLError); 48
+ * property defined twice (also
  * differing in case only); 33 bad data type; 34 a value of another type
  * than its inherited definition; 67 a bad declared length; 55 a double
  * value that is not a number. */

@@ -48,10 +48,12 @@ constexpr uint32_t kSectionTypeNote = 7;
 constexpr uint64_t kMaxSectionHeaderBytes = 64ull << 20;
 constexpr uint64_t kMaxNoteSectionBytes = 16ull << 20;
 
-// An open file descriptor, closed on every path.
+// An open file descriptor, closed on every path.  Opened without blocking:
+// opening a FIFO or a device must not wait for a writer or a line; anything
+// but a regular file is then refused by RegularSize.
 class File {
 public:
-    explicit File(const char *path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    explicit File(const char *path) : fd_(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
     ~File() {
         if (fd_ >= 0) ::close(fd_);
     }

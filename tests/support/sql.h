@@ -16,6 +16,13 @@ namespace zelex_test {
 // none did, "(error)" when a statement failed.
 std::string SqlValue(const std::filesystem::path &path, const std::string &sql);
 
+// Adds the classes PREFIX1 .. PREFIX<count> to the repository file `path`
+// with direct SQL, in one transaction: PREFIX1 derives from `base`, each
+// further class from the one before, each with its superclass's properties
+// and an object table like its superclass's.  For catalogues far larger than
+// loading a schema would make quickly.  Returns false when a statement failed.
+bool AddClassChain(const std::filesystem::path &path, const std::string &base, const std::string &prefix, int count);
+
 // Holds the write lock of the database file `path` (BEGIN IMMEDIATE on a
 // connection of its own) from construction until Release or destruction.
 class WriteLock {

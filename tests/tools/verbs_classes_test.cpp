@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sql.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 
@@ -57,6 +58,27 @@ TEST_F(ClassVerbs, ListsSubclasses) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         ToolRun run = Verb(c.args);
         EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST_F(ClassVerbs, SubclassWalksEndInADamagedCycle) {
+    // NetworkDevice made a subclass of its own subclass Router.
+    ASSERT_EQ("", zelex_test::SqlValue(repo_,
+                                       "UPDATE class SET super_id = (SELECT id FROM class WHERE name = 'Router') "
+                                       "WHERE name = 'NetworkDevice'"));
+    const struct {
+        std::vector<std::string> args;
+        const char *out;
+    } cases[] = {
+        {{"subclasses", "NetworkDevice", "--tree", "--plain"}, "0\tNetworkDevice\n1\tRouter\n1\tServer\n1\tSwitch\n"},
+        {{"subclasses", "Router", "--tree", "--plain"}, "0\tRouter\n1\tNetworkDevice\n2\tServer\n2\tSwitch\n"},
+        {{"subclasses", "NetworkDevice", "--leaves", "--plain"}, "Server\tNetworkDevice\nSwitch\tNetworkDevice\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        ToolRun run = Verb(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.out);
     }
 }

@@ -14,6 +14,7 @@
 // --plain (one record a line, for scripts; output.h).  ("zelex classes" lists every
 // class.)
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,15 +63,27 @@ int32_t Subtree(ZELRV_Repository *repository, const std::string &cls, int32_t le
 namespace {
 
 // Rows of the tree below `cls`, depth first, each class indented by two
-// blanks a level (the plain records carry the depth instead).
-int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, int depth, bool plain, std::vector<Row> *rows) {
-    rows->push_back(plain ? Row{std::to_string(depth), cls} : Row{std::string(2 * depth, ' ') + cls});
-    std::vector<std::string> below;
-    int32_t rc = DirectSubclasses(repository, cls, &below);
-    for (const std::string &name : below) {
-        if (rc == 0) rc = TreeRows(repository, name, depth + 1, plain, rows);
+// blanks a level (the plain records carry the depth instead).  The walk
+// keeps its own stack, so a deep chain cannot overflow the stack, and shows
+// a class once, so a cycle in a damaged catalogue ends.
+int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, bool plain, std::vector<Row> *rows) {
+    struct Pending {
+        std::string name;
+        int depth;
+    };
+    std::vector<Pending> stack{{cls, 0}};
+    std::set<std::string> shown;
+    while (!stack.empty()) {
+        Pending next = std::move(stack.back());
+        stack.pop_back();
+        if (!shown.insert(next.name).second) continue;
+        rows->push_back(plain ? Row{std::to_string(next.depth), next.name}
+                              : Row{std::string(2 * static_cast<std::size_t>(next.depth), ' ') + next.name});
+        std::vector<std::string> below;
+        if (int32_t rc = DirectSubclasses(repository, next.name, &below); rc != 0) return rc;
+        for (auto it = below.rbegin(); it != below.rend(); ++it) stack.push_back({std::move(*it), next.depth + 1});
     }
-    return rc;
+    return 0;
 }
 
 }  // namespace
@@ -85,7 +98,7 @@ int RunSubclasses(const Call &call) {
     if (call.Flag("--tree") && (all || leaves)) return UsageError(call.verb, "--tree lists the whole subtree alone");
     if (call.Flag("--tree")) {
         std::vector<Row> rows;
-        if ((rc = TreeRows(call.repository, cls, 0, call.plain, &rows)) != 0) return Fail(rc, cls);
+        if ((rc = TreeRows(call.repository, cls, call.plain, &rows)) != 0) return Fail(rc, cls);
         PrintRows(call.plain, {"CLASS"}, rows);
         return 0;
     }

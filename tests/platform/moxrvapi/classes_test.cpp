@@ -584,6 +584,47 @@ TEST_F(ClassesTest, SchemaErrorsNameTheLine) {
     EXPECT_EQ(ZELRV_RC_SYSTEM_ERROR, ZELRV_Schema_LoadFile(repo_, dir_.File("missing.schema").c_str(), nullptr, 0));
 }
 
+// A class of more instance-level properties than the store allows (1,500,
+// inherited ones included) is refused at once with 41 and a reason naming
+// the limit; one of exactly 1,500 is made.  ManagedObject holds 12.
+TEST_F(ClassesTest, ClassesOfTooManyIlpsAreRefusedAtOnce) {
+    auto wide = [](const char *name, int own) {
+        std::string text = std::string("class ") + name + " : ManagedObject\n";
+        for (int i = 0; i < own; ++i) text += "  ilp p" + std::to_string(i) + " long\n";
+        return text + "end\n";
+    };
+    const std::string limit = "a class holds at most 1500 instance-level properties, inherited ones included; ";
+    const struct {
+        const char *what;
+        std::string text;
+        int32_t expected;
+        std::string error;
+    } cases[] = {
+        {"one too many with the inherited ones", wide("Wider", 1489), ZELRV_RC_TOO_LONG,
+         "line 1: class Wider: Data length too long: " + limit + "this one would hold 1501"},
+        {"far too many: the parse stops at the first one past the limit", wide("Huge", 200000), ZELRV_RC_TOO_LONG,
+         "line 1502: " + limit + "this one would hold 1501 or more"},
+        {"exactly the limit", wide("Wide", 1488), ZELRV_RC_OK, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        char error[256];
+        EXPECT_EQ(c.expected, ZELRV_Schema_LoadText(repo_, c.text.c_str(), error, sizeof error));
+        EXPECT_EQ(c.error, error);
+    }
+    char reason[256];
+    long native = -1;
+    EXPECT_TRUE(ClassNames(1, "Wider", 0, nullptr).empty());
+    EXPECT_TRUE(ClassNames(1, "Huge", 0, nullptr).empty());
+    EXPECT_EQ(1u, ClassNames(1, "Wide", 0, nullptr).size());
+    ASSERT_EQ(0, CreateNamed("Wide", "w1", 1, nullptr));  // every column inserted and read back
+    EXPECT_EQ(1, CountByText("Wide", "name", "w1"));
+    // The reason stays for ZELRV_Repository_GetSQLError after a refusal.
+    ASSERT_EQ(ZELRV_RC_TOO_LONG, ZELRV_Schema_LoadText(repo_, wide("Wider", 1489).c_str(), nullptr, 0));
+    ASSERT_EQ(0, ZELRV_Repository_GetSQLError(repo_, reason, sizeof reason, &native));
+    EXPECT_EQ(limit + "this one would hold 1501", std::string(reason));
+}
+
 // Texts made by cutting, doubling and changing characters of a valid
 // schema: each loads, or fails with a code and "line N: reason" naming a
 // line of the text, and never writes past the error buffer.

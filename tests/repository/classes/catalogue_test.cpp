@@ -2,6 +2,8 @@
 // the tree A (subclasses B and C) and B (subclass D) below ManagedObject.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "property_nodes.h"
 #include "support/session.h"
+#include "support/sql.h"
 #include "trace_capture.h"
 #include "zelex.h"
 
@@ -70,6 +73,61 @@ TEST_F(CatalogueTest, SubtreeDepthFirstAndLeaves) {
         {"C", 7, "C"},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " leaves_only=" + std::to_string(c.leaves_only));
+        int32_t rc = -1;
+        EXPECT_EQ(Subtree(c.start, c.leaves_only, &rc), c.expected);
+        EXPECT_EQ(rc, 0);
+    }
+}
+
+// Runs `body` on a thread of its own with a stack of `stack_size` bytes.
+void OnSmallStack(std::size_t stack_size, std::function<void()> body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(0, pthread_attr_init(&attr));
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attr, stack_size));
+    pthread_t thread;
+    auto run = [](void *arg) -> void * {
+        (*static_cast<std::function<void()> *>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&thread, &attr, run, &body));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST_F(CatalogueTest, SubtreeOfALongChainOnASmallStack) {
+    // 5,000 classes, each derived from the one before, below D.
+    constexpr int kChain = 5000;
+    ASSERT_TRUE(zelex_test::AddClassChain(repository_path(), "D", "Chain", kChain));
+    std::string all, leaves;
+    int32_t all_rc = -1, leaves_rc = -1;
+    OnSmallStack(1 << 20, [&] {
+        all = Subtree("B", 0, &all_rc);
+        leaves = Subtree("B", 1, &leaves_rc);
+    });
+    EXPECT_EQ(all_rc, 0);
+    EXPECT_EQ(leaves_rc, 0);
+    const std::vector<std::string> names = Split(all);
+    ASSERT_EQ(names.size(), kChain + 2u);
+    EXPECT_EQ(names[0], "B");
+    EXPECT_EQ(names[1], "D");
+    EXPECT_EQ(names[2], "Chain1");
+    EXPECT_EQ(names.back(), "Chain" + std::to_string(kChain));
+    EXPECT_EQ(leaves, "Chain" + std::to_string(kChain));
+}
+
+TEST_F(CatalogueTest, SubtreeEndsAtACycleOfADamagedCatalogue) {
+    // A made a subclass of its own descendant D: A -> B -> D -> A.
+    ASSERT_EQ("", zelex_test::SqlValue(repository_path(),
+                                       "UPDATE class SET super_id = (SELECT id FROM class WHERE name = 'D') "
+                                       "WHERE name = 'A'; UPDATE repository_info SET value = value + 1 "
+                                       "WHERE key = 'generation'"));
+    const struct {
+        const char *start;
+        int32_t leaves_only;
+        const char *expected;
+    } cases[] = {{"A", 0, "A,B,D,C"}, {"A", 1, "C"}, {"D", 0, "D,A,B,C"}, {"B", 1, "C"}};
+    for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.start) + " leaves_only=" + std::to_string(c.leaves_only));
         int32_t rc = -1;
         EXPECT_EQ(Subtree(c.start, c.leaves_only, &rc), c.expected);

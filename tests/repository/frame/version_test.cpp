@@ -1,5 +1,7 @@
 // Tests of the version query (ZELEx_GetDLLVersion, ZELEx_GetVersionFromFile).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -63,16 +65,27 @@ TEST(Version, FilesWithoutVersionGiveZeroAndAnEmptyBuffer) {
     WriteFile(dir / "text.txt", "not an ELF file\n");
     WriteFile(dir / "empty", "");
     std::filesystem::create_directory(dir / "folder");
+    // A FIFO without a writer: opening it for reading would wait for ever
+    // (the alarm turns such a wait into a failure instead of a hung test).
+    ASSERT_EQ(0, mkfifo((dir / "fifo").c_str(), 0600));
+    alarm(20);
     const std::string files[] = {
+        (dir / "fifo").string(),
+        "/dev/zero",
         "/proc/self/exe",  // an ELF file without the version note
-        MOXRVAPI_LIBRARY_FILE,    (dir / "missing").string(), (dir / "text.txt").string(),
-        (dir / "empty").string(), (dir / "folder").string(),  "",
+        MOXRVAPI_LIBRARY_FILE,
+        (dir / "missing").string(),
+        (dir / "text.txt").string(),
+        (dir / "empty").string(),
+        (dir / "folder").string(),
+        "",
     };
     for (const auto &file : files) {
         VersionResult r = Query(file, 255);
         EXPECT_EQ(0, r.found) << file;
         EXPECT_EQ("", r.text) << file;
     }
+    alarm(0);
     char buffer[8] = "XXXXXXX";
     EXPECT_EQ(0, ZELEx_GetVersionFromFile(nullptr, buffer, 7));
     EXPECT_STREQ("", buffer);
