@@ -124,15 +124,80 @@ ZELEX_API int32_t VBZELEx_IfObjectExist(intptr_t repository, const char *object_
  * *criteria (NULL or never dimensioned: all objects) into the string array
  * *result, one a element.  Nothing found gives 0 and an array of no
  * elements.  Returns 0; 44 for a criteria pair with an empty name or value
- * or an array that cannot be filled; 18; or ZELEx_EnumObjects's code (the
- * array is then sized to the count that call reported, usually 0). */
+ * or an array that cannot be filled; 18; 26 when objects were added
+ * between the counting and the copying call so that the names no longer
+ * fit; or ZELEx_EnumObjects's code (the array is then sized to the count
+ * that call reported, usually 0). */
 ZELEX_API int32_t VBZELEx_EnumObjects(intptr_t repository, const char *class_name, SAFEARRAY **criteria,
                                       SAFEARRAY **result, int32_t names);
+
+/* Creates the object `object_name` of `class_name` with the properties of
+ * the name/value array *properties (NULL, never dimensioned or of no
+ * elements: none), as ZELEx_CreateObject.  Returns 44 for a pair with an
+ * empty name or value or a text the locale cannot convert (nothing is
+ * created), 18, or ZELEx_CreateObject's code. */
+ZELEX_API int32_t VBZELEx_CreateObject(intptr_t repository, const char *class_name, const char *object_name,
+                                       SAFEARRAY **properties);
+
+/* As ZELEx_DeleteObject (note the order: name, then class). */
+ZELEX_API int32_t VBZELEx_DeleteObject(intptr_t repository, const char *object_name, const char *class_name);
+
+/* As ZELEx_GetStatus: the object's "status_no", or 999. */
+ZELEX_API int32_t VBZELEx_GetStatus(intptr_t repository, const char *class_name, const char *object_name);
+
+/* As ZELEx_GetSeverity: the object's "severity", or 999. */
+ZELEX_API int32_t VBZELEx_GetSeverity(intptr_t repository, const char *class_name, const char *object_name);
+
+/* Returns a new string holding the display name of `severity` (as
+ * ZELEx_GetSeverityName: empty outside 0..9 or when it has none), or NULL
+ * when memory is short.  The caller releases it with SysFreeString. */
+ZELEX_API BSTR VBZELEx_GetSeverityName(intptr_t repository, int32_t severity);
+
+/* ==== Inclusions ============================================================= */
+
+/* As ZELEx_CreateInclusion. */
+ZELEX_API int32_t VBZELEx_CreateInclusion(intptr_t repository, const char *parent_name, const char *child_name,
+                                          const char *parent_class, const char *child_class);
+
+/* Deletes the inclusion between the child and the parent whose UUIDs are
+ * the texts `child_uuid_text` and `parent_uuid_text` (36-character form or
+ * "0"), as ZELEx_DeleteInclusion.  Returns 34 when either text is not a
+ * UUID (no repository call), or ZELEx_DeleteInclusion's code (16: not
+ * exactly one inclusion deleted). */
+ZELEX_API int32_t VBZELEx_DeleteInclusion(intptr_t repository, const char *child_uuid_text,
+                                          const char *parent_uuid_text);
+
+/* As ZELEx_IfInclusionExist: 1 when the inclusion exists, 0 when not, or a
+ * lookup's return code. */
+ZELEX_API int32_t VBZELEx_IfInclusionExist(intptr_t repository, const char *parent_name, const char *child_name,
+                                           const char *parent_class, const char *child_class);
+
+/* Lists the objects that the object whose UUID is the text `uuid_text`
+ * includes (its children) and that match every pair of the name/value
+ * array *criteria (NULL or never dimensioned: no criteria): their names
+ * into the string array *names and their class names, element by element
+ * in step, into *classes (each as VBZELEx_EnumObjects; a name holding ","
+ * stays one element).  `class_name` is the object's class (for the trace).
+ * Returns 0; 33 for a text that is not a UUID (no repository call); 44 for
+ * a criteria pair that cannot be converted or an array that cannot be
+ * filled; 18; 26 when another thread's enumeration replaced the result
+ * between the two calls; or ZELEx_EnumChildInclusions's code (the arrays
+ * then hold as many empty elements as it reported).  Uses the library's
+ * process-wide inclusion store: one thread at a time. */
+ZELEX_API int32_t VBZELEx_EnumChildInclusions(intptr_t repository, const char *uuid_text, const char *class_name,
+                                              SAFEARRAY **criteria, SAFEARRAY **names, SAFEARRAY **classes);
+
+/* As VBZELEx_EnumChildInclusions for the objects that include the object
+ * (its parents), as ZELEx_EnumParentInclusions. */
+ZELEX_API int32_t VBZELEx_EnumParentInclusions(intptr_t repository, const char *uuid_text, const char *class_name,
+                                               SAFEARRAY **criteria, SAFEARRAY **names, SAFEARRAY **classes);
 
 /* ==== Classes and properties ======================================================== */
 
 /* Lists every class name into the string array *result (as
- * VBZELEx_EnumObjects).  Returns 0, 18, 44 or ZELEx_GetClassList's code. */
+ * VBZELEx_EnumObjects).  Returns 0, 18, 44, 26 (classes were created
+ * between the counting and the copying call) or ZELEx_GetClassList's
+ * code. */
 ZELEX_API int32_t VBZELEx_EnumClasses(intptr_t repository, SAFEARRAY **result);
 
 /* Creates the class `class_name` from the name/value arrays *clps (must be

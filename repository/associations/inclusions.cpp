@@ -454,32 +454,57 @@ int32_t CollectRelatedObjects(ZELRV_Repository *repository, const ZELEx_UUID &uu
     return CollectRelated(repository, uuid, class_name, criteria, query, related, &walked);
 }
 
-int32_t EnumInclusions(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
-                       PropertyStruct *criteria, uint32_t *count, char *names, char *classes,
-                       InclusionDirection direction, std::vector<RelatedObject> *related) {
+namespace {
+
+void StartEnumeration(InclusionDirection direction) {
     SetOperationName(direction == InclusionDirection::kChildren ? "ZELEx_EnumChildInclusions"
                                                                 : "ZELEx_EnumParentInclusions");
     TraceMessage("Started..");
-    uint32_t unused_count = 0;
-    if (count == nullptr) count = &unused_count;
-    InclusionStore &store = g_inclusion_store;
+}
 
-    if (names != nullptr && classes != nullptr) {
-        TraceMessage("Return results");
-        int32_t rc = 0;
-        if (store.count < 0) {
-            rc = ZELEX_RC_NO_SELECT;
+// The copying call: hands the held lists over into buffers of the given
+// sizes.
+int32_t CopyHeldLists(uint32_t *count, char *names, std::size_t names_size, char *classes, std::size_t classes_size) {
+    TraceMessage("Return results");
+    InclusionStore &store = g_inclusion_store;
+    int32_t rc = 0;
+    if (store.count < 0) {
+        rc = ZELEX_RC_NO_SELECT;
+    } else {
+        const bool fits = !store.has_lists || (store.names.size() < names_size && store.classes.size() < classes_size);
+        if (!fits) {
+            rc = ZELEX_RC_BUFFER_TOO_SMALL;
         } else {
-            *count = static_cast<uint32_t>(store.count);
+            if (count != nullptr) *count = static_cast<uint32_t>(store.count);
             if (store.has_lists) {
                 std::memcpy(names, store.names.c_str(), store.names.size() + 1);
                 std::memcpy(classes, store.classes.c_str(), store.classes.size() + 1);
             }
-            store.Clear();
         }
-        TraceMessage("End, rc = %d", rc);
-        return rc;
+        store.Clear();
     }
+    TraceMessage("End, rc = %d", rc);
+    return rc;
+}
+
+}  // namespace
+
+int32_t HandOverInclusions(InclusionDirection direction, uint32_t *count, char *names, std::size_t names_size,
+                           char *classes, std::size_t classes_size) {
+    StartEnumeration(direction);
+    return CopyHeldLists(count, names, names_size, classes, classes_size);
+}
+
+int32_t EnumInclusions(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const char *class_name,
+                       PropertyStruct *criteria, uint32_t *count, char *names, char *classes,
+                       InclusionDirection direction, std::vector<RelatedObject> *related) {
+    StartEnumeration(direction);
+    if (names != nullptr && classes != nullptr) {
+        return CopyHeldLists(count, names, kUnboundedBuffer, classes, kUnboundedBuffer);
+    }
+    uint32_t unused_count = 0;
+    if (count == nullptr) count = &unused_count;
+    InclusionStore &store = g_inclusion_store;
 
     TraceMessage("Query the database");
     *count = 0;

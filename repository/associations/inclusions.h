@@ -71,6 +71,13 @@ int32_t EnumInclusions(ZELRV_Repository *repository, const ZELEx_UUID &uuid, con
                        PropertyStruct *criteria, uint32_t *count, char *names, char *classes,
                        InclusionDirection direction, std::vector<RelatedObject> *related = nullptr);
 
+// The copying call of EnumInclusions into buffers of `names_size` and
+// `classes_size` bytes: when the held lists do not fit them (another
+// counting call came in between), writes nothing, releases what was held
+// and gives 26.  Otherwise as EnumInclusions.
+int32_t HandOverInclusions(InclusionDirection direction, uint32_t *count, char *names, std::size_t names_size,
+                           char *classes, std::size_t classes_size);
+
 }  // namespace zelex
 
 #endif  // ZELEX_ASSOCIATIONS_INCLUSIONS_H

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "classes/name_lists.h"
 #include "frame/frame.h"
 #include "list_field.h"
 #include "zelex.h"
@@ -44,7 +45,7 @@ void PutField(char *field, std::size_t size, std::string_view text) {
     field[length] = '\0';
 }
 
-int32_t GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
+int32_t GetClassList(ZELRV_Repository *repository, char *list, std::size_t list_size, int32_t *count) {
     QueryResources res;
     int32_t rc = RetryLoopWithFinal(res, [&](bool &final) -> int32_t {
         int32_t step = ZELRV_ClassCriteria_Allocate(&res.class_criteria);
@@ -66,16 +67,20 @@ int32_t GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
             final = true;
             return step;
         }
-        // A fetch failure keeps the names fetched so far.
+        // A fetch failure keeps the names fetched so far, and so does a
+        // list that no longer fits the caller's buffer.
         if (count != nullptr) *count = 0;
-        AppendToList(list, nullptr);
+        BoundedList names(list, list_size);
         char name[kClassNameSize];
         do {
             step = ZELRV_ClassNameList_GetNext(res.class_name_list, name);
             if (step != ZELRV_RC_MORE_DATA && step != ZELRV_RC_OK) break;
             name[sizeof name - 1] = '\0';
+            if (!names.Append(name)) {
+                step = ZELRV_RC_BUFFER_TOO_SMALL;
+                break;
+            }
             if (count != nullptr) ++*count;
-            AppendToList(list, name);
         } while (step == ZELRV_RC_MORE_DATA);
         final = true;
         return step;
@@ -338,12 +343,14 @@ int32_t CreateClass(ZELRV_Repository *repository, const char *class_name, const 
 
 }  // namespace
 
+int32_t zelex::ListClassNames(ZELRV_Repository *repository, char *list, std::size_t list_size, int32_t *count) {
+    SetOperationName("ZELEx_GetClassList");
+    TraceMessage("Started...");
+    return GetClassList(repository, list, list_size, count);
+}
+
 int32_t ZELEx_GetClassList(ZELRV_Repository *repository, char *list, int32_t *count) {
-    return Guarded([&] {
-        SetOperationName("ZELEx_GetClassList");
-        TraceMessage("Started...");
-        return GetClassList(repository, list, count);
-    });
+    return Guarded([&] { return ListClassNames(repository, list, kUnboundedBuffer, count); });
 }
 
 int ZELEx_IfClassExists(ZELRV_Repository *repository, const char *class_name) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "classes/name_lists.h"
 #include "frame/frame.h"
 #include "zelex.h"
 
@@ -42,8 +43,9 @@ const char *RecordName(ClassPropertyRecord &record) {
     return record.name;
 }
 
-int32_t ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
-    AppendToList(list, nullptr);
+int32_t ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, std::size_t list_size,
+                   int32_t *count) {
+    BoundedList names(list, list_size);
     QueryResources res;
     int32_t rc =
         RetryLoop(res, [&] { return ZELRV_ClassPropertyDefList_Select(repository, class_name, "*", &res.clp_list); });
@@ -53,8 +55,11 @@ int32_t ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *l
             ClassPropertyRecord record = FreshRecord();
             rc = ZELRV_ClassPropertyDefList_GetNext(res.clp_list, index, &record);
             if (rc != ZELRV_RC_OK) break;
+            if (!names.Append(RecordName(record))) {
+                rc = ZELRV_RC_BUFFER_TOO_SMALL;
+                break;
+            }
             ++found;
-            AppendToList(list, RecordName(record));
         }
     }
     if (count != nullptr) *count = found;
@@ -272,12 +277,15 @@ int32_t CreateCLP(ZELRV_ClassPropertyList **list, ZELRV_Repository *repository, 
 
 }  // namespace
 
+int32_t zelex::ListCLPNames(ZELRV_Repository *repository, const char *class_name, char *list, std::size_t list_size,
+                            int32_t *count) {
+    SetOperationName("ZELEx_ReturnCLPs");
+    TraceMessage("Start...");
+    return ReturnCLPs(repository, class_name, list, list_size, count);
+}
+
 int32_t ZELEx_ReturnCLPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
-    return Guarded([&] {
-        SetOperationName("ZELEx_ReturnCLPs");
-        TraceMessage("Start...");
-        return ReturnCLPs(repository, class_name, list, count);
-    });
+    return Guarded([&] { return ListCLPNames(repository, class_name, list, kUnboundedBuffer, count); });
 }
 
 int32_t ZELEx_GetCLPValue(ZELRV_Repository *repository, const char *class_name, const char *property_name, char *value,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "classes/name_lists.h"
 #include "frame/frame.h"
 #include "zelex.h"
 
@@ -29,11 +30,12 @@ int32_t GetILPDataType(ZELRV_Repository *repository, const char *class_name, con
     return rc;  // res releases the definition list
 }
 
-int32_t ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
+int32_t ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list, std::size_t list_size,
+                   int32_t *count) {
     SetOperationName("ZELEx_ReturnILPs");
     TraceMessage("Start...");
     TraceMessage("Return ILPs for class <%s>", class_name);
-    AppendToList(list, nullptr);
+    BoundedList names(list, list_size);
 
     QueryResources res;
     int32_t found = 0;
@@ -46,7 +48,10 @@ int32_t ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *l
             record.marker = 1;
             rc = ZELRV_InstancePropertyDefList_GetNext(res.ilp_list, index, &record);
             if (rc != 0) break;
-            AppendToList(list, std::string(BoundedText(record.name, sizeof record.name)).c_str());
+            if (!names.Append(BoundedText(record.name, sizeof record.name))) {
+                rc = ZELRV_RC_BUFFER_TOO_SMALL;
+                break;
+            }
             ++found;
         }
     }
@@ -109,6 +114,12 @@ int32_t UpdateILPValue(ZELRV_Repository *repository, const char *class_name, con
 }
 
 }  // namespace
+
+int32_t ListILPNames(ZELRV_Repository *repository, const char *class_name, char *list, std::size_t list_size,
+                     int32_t *count) {
+    return ReturnILPs(repository, class_name, list, list_size, count);
+}
+
 }  // namespace zelex
 
 using zelex::Guarded;
@@ -121,7 +132,7 @@ int32_t ZELEx_GetILPDataType(ZELRV_Repository *repository, const char *class_nam
 }
 
 int32_t ZELEx_ReturnILPs(ZELRV_Repository *repository, const char *class_name, char *list, int32_t *count) {
-    return Guarded([&] { return zelex::ReturnILPs(repository, class_name, list, count); });
+    return Guarded([&] { return zelex::ListILPNames(repository, class_name, list, zelex::kUnboundedBuffer, count); });
 }
 
 int32_t ZELEx_CreateILP(ZELRV_InstancePropertyList ** /*ilp_list*/, ZELRV_Repository * /*repository*/,

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 namespace zelex {
 
@@ -44,6 +46,43 @@ public:
 private:
     char *list_;
     char *end_;
+};
+
+// The size of a caller's list buffer that an interface without a size
+// argument promises to be large enough.
+constexpr std::size_t kUnboundedBuffer = std::numeric_limits<std::size_t>::max();
+
+// Builds a comma-separated list as AppendToList does in a caller's buffer
+// of `size` bytes (kUnboundedBuffer: as large as the caller promised), never
+// past its end.  The list starts empty.  A null buffer takes every item
+// without writing anything (a counting call).
+class BoundedList {
+public:
+    BoundedList(char *list, std::size_t size)
+        : list_(list), size_(list != nullptr ? size : kUnboundedBuffer), appender_(Emptied(list_, size_)) {}
+    // Appends `item` when it fits whole with its separator and the
+    // terminator; false, and the list unchanged, when it does not.
+    bool Append(std::string_view item) {
+        if (list_ == nullptr) return true;
+        if (size_ == 0) return false;
+        char *at = appender_.Reserve();
+        if (size_ != kUnboundedBuffer && static_cast<std::size_t>(at - list_) + item.size() + 1 > size_) return false;
+        std::memcpy(at, item.data(), item.size());
+        appender_.Commit(item.size());
+        return true;
+    }
+
+private:
+    // The buffer, emptied, or null when it has no room even for that.
+    static char *Emptied(char *list, std::size_t size) {
+        if (list == nullptr || size == 0) return nullptr;
+        list[0] = '\0';
+        return list;
+    }
+
+    char *list_;
+    std::size_t size_;
+    ListAppender appender_;
 };
 
 }  // namespace zelex

@@ -5,16 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
+#include "frame/lists.h"
 #include "zelex.h"
 
 namespace zelex {
 
 class IlpDefinitions;
-
-// A result buffer whose size the caller does not know (ZELEx_EnumObjects).
-constexpr std::size_t kUnboundedBuffer = std::numeric_limits<std::size_t>::max();
 
 // ZELEx_EnumObjects, with its trace, for callers inside the library.
 // `buffer_size` bounds the result: a list that would not fit leaves the

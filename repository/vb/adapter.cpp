@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "associations/inclusions.h"
+#include "classes/name_lists.h"
 #include "frame/frame.h"
+#include "objects/enum_objects.h"
 #include "objects/value_entry.h"
 #include "vb/conversions.h"
 #include "vbzelex.h"
@@ -49,7 +52,7 @@ bool ReadUuidText(const char *text, ZELEx_UUID *uuid) { return text != nullptr &
 // a null list when the array's bounds cannot be read (never dimensioned)
 // or it has no elements; 18 when no list can be allocated; 44 when a pair
 // cannot be converted.
-int32_t CriteriaList(SAFEARRAY **array, PropertyList *list) {
+int32_t OptionalList(SAFEARRAY **array, PropertyList *list) {
     list->reset();
     int32_t lower = 0;
     int32_t upper = 0;
@@ -83,18 +86,19 @@ int32_t RequiredList(SAFEARRAY **array, PropertyList *list) {
     return 0;
 }
 
-// The two-pass enumeration: `call(buffer, &count)` counts with a null
-// buffer, then fills a buffer of `bytes_per_name` bytes a counted name; the
+// The two-pass enumeration: `call(buffer, size, &count)` counts with a
+// null buffer, then fills a buffer of `bytes_per_name` bytes a counted name,
+// never writing past its `size` bytes (names added in between give 26); the
 // names go into the caller's string array.  A failed counting call still
 // sizes the array, to the count it reported.
 template <class Call>
 int32_t TwoPassEnumeration(SAFEARRAY **result, std::size_t bytes_per_name, Call &&call) {
     int32_t count = 0;
-    int32_t rc = call(nullptr, &count);
+    int32_t rc = call(nullptr, 0, &count);
     std::vector<char> buffer;
     if (rc == 0 && count > 0) {
         buffer.resize(static_cast<std::size_t>(count) * bytes_per_name);
-        rc = call(buffer.data(), &count);
+        rc = call(buffer.data(), buffer.size(), &count);
         if (rc != 0) return rc;
     }
     if (!ListToStringArray(buffer.empty() ? nullptr : buffer.data(), result, count > 0 ? count : 0)) {
@@ -146,11 +150,67 @@ int32_t EnumObjects(intptr_t repository, const char *class_name, SAFEARRAY **cri
                     int32_t names) {
     if (result == nullptr) return ZELEX_RC_INVALID_POINTER;
     PropertyList list;
-    const int32_t rc = CriteriaList(criteria, &list);
+    const int32_t rc = OptionalList(criteria, &list);
     if (rc != 0) return rc;
-    return TwoPassEnumeration(result, kObjectListBytes, [&](char *buffer, int32_t *count) {
-        return ZELEx_EnumObjects(AsRepository(repository), class_name, list.get(), count, buffer, names);
+    return TwoPassEnumeration(result, kObjectListBytes, [&](char *buffer, std::size_t size, int32_t *count) {
+        return zelex::EnumObjects(AsRepository(repository), class_name, list.get(), count, buffer, size, names,
+                                  nullptr);
     });
+}
+
+int32_t CreateObject(intptr_t repository, const char *class_name, const char *object_name, SAFEARRAY **properties) {
+    PropertyList list;
+    const int32_t rc = OptionalList(properties, &list);
+    if (rc != 0) return rc;
+    return ZELEx_CreateObject(AsRepository(repository), class_name, object_name, list.get());
+}
+
+int32_t DeleteInclusion(intptr_t repository, const char *child_uuid_text, const char *parent_uuid_text) {
+    ZELEx_UUID child{};
+    ZELEx_UUID parent{};
+    if (!ReadUuidText(parent_uuid_text, &parent) || !ReadUuidText(child_uuid_text, &child)) {
+        return ZELEX_RC_DATATYPE_MISMATCH;
+    }
+    return ZELEx_DeleteInclusion(AsRepository(repository), child, parent);
+}
+
+// The inclusion enumeration in two calls: the counting call finds the
+// related objects, the copying call hands the held lists over (so that
+// nothing stays held), and the arrays are filled from the objects found, so
+// that a name holding "," stays one element, in step with its class.
+int32_t EnumInclusions(InclusionDirection direction, intptr_t repository, const char *uuid_text, const char *class_name,
+                       SAFEARRAY **criteria, SAFEARRAY **names, SAFEARRAY **classes) {
+    if (names == nullptr || classes == nullptr) return ZELEX_RC_INVALID_POINTER;
+    ZELEx_UUID uuid{};
+    if (!ReadUuidText(uuid_text, &uuid)) return ZELEX_RC_DATATYPE_INVALID;
+    PropertyList list;
+    int32_t rc = OptionalList(criteria, &list);
+    if (rc != 0) return rc;
+
+    uint32_t count = 0;
+    std::vector<RelatedObject> related;
+    rc = zelex::EnumInclusions(AsRepository(repository), uuid, class_name, list.get(), &count, nullptr, nullptr,
+                               direction, &related);
+    // A failed counting call still sizes the arrays, to the count it
+    // reported, with empty elements.
+    if (rc != 0) related.assign(count, RelatedObject{});
+    if (rc == 0 && count >= 1) {
+        std::vector<char> name_buffer(std::size_t{count} * kObjectListBytes);
+        std::vector<char> class_buffer(std::size_t{count} * kNameListBytes);
+        rc = HandOverInclusions(direction, &count, name_buffer.data(), name_buffer.size(), class_buffer.data(),
+                                class_buffer.size());
+        if (rc != 0) return rc;
+    }
+    std::vector<std::string_view> found_names;
+    std::vector<std::string_view> found_classes;
+    for (const RelatedObject &object : related) {
+        found_names.push_back(object.name);
+        found_classes.push_back(object.class_name);
+    }
+    if (!StringsToStringArray(found_names, names) || !StringsToStringArray(found_classes, classes)) {
+        rc = ZELEX_RC_OPERATION_FAILED;
+    }
+    return rc;
 }
 
 int32_t CreateClass(intptr_t repository, const char *class_name, SAFEARRAY **clps, SAFEARRAY **ilps) {
@@ -225,12 +285,65 @@ int32_t VBZELEx_EnumObjects(intptr_t repository, const char *class_name, SAFEARR
     return Guarded([&] { return zelex::vb::EnumObjects(repository, class_name, criteria, result, names); });
 }
 
+int32_t VBZELEx_CreateObject(intptr_t repository, const char *class_name, const char *object_name,
+                             SAFEARRAY **properties) {
+    return Guarded([&] { return zelex::vb::CreateObject(repository, class_name, object_name, properties); });
+}
+
+int32_t VBZELEx_DeleteObject(intptr_t repository, const char *object_name, const char *class_name) {
+    return ZELEx_DeleteObject(AsRepository(repository), object_name, class_name);
+}
+
+int32_t VBZELEx_CreateInclusion(intptr_t repository, const char *parent_name, const char *child_name,
+                                const char *parent_class, const char *child_class) {
+    return ZELEx_CreateInclusion(AsRepository(repository), parent_name, child_name, parent_class, child_class);
+}
+
+int32_t VBZELEx_DeleteInclusion(intptr_t repository, const char *child_uuid_text, const char *parent_uuid_text) {
+    return Guarded([&] { return zelex::vb::DeleteInclusion(repository, child_uuid_text, parent_uuid_text); });
+}
+
+int32_t VBZELEx_IfInclusionExist(intptr_t repository, const char *parent_name, const char *child_name,
+                                 const char *parent_class, const char *child_class) {
+    return ZELEx_IfInclusionExist(AsRepository(repository), parent_name, child_name, parent_class, child_class);
+}
+
+int32_t VBZELEx_EnumChildInclusions(intptr_t repository, const char *uuid_text, const char *class_name,
+                                    SAFEARRAY **criteria, SAFEARRAY **names, SAFEARRAY **classes) {
+    return Guarded([&] {
+        return zelex::vb::EnumInclusions(zelex::InclusionDirection::kChildren, repository, uuid_text, class_name,
+                                         criteria, names, classes);
+    });
+}
+
+int32_t VBZELEx_EnumParentInclusions(intptr_t repository, const char *uuid_text, const char *class_name,
+                                     SAFEARRAY **criteria, SAFEARRAY **names, SAFEARRAY **classes) {
+    return Guarded([&] {
+        return zelex::vb::EnumInclusions(zelex::InclusionDirection::kParents, repository, uuid_text, class_name,
+                                         criteria, names, classes);
+    });
+}
+
+int32_t VBZELEx_GetStatus(intptr_t repository, const char *class_name, const char *object_name) {
+    return ZELEx_GetStatus(AsRepository(repository), class_name, object_name);
+}
+
+int32_t VBZELEx_GetSeverity(intptr_t repository, const char *class_name, const char *object_name) {
+    return ZELEx_GetSeverity(AsRepository(repository), class_name, object_name);
+}
+
+BSTR VBZELEx_GetSeverityName(intptr_t repository, int32_t severity) {
+    return Guarded([&] { return zelex::vb::ByteString(ZELEx_GetSeverityName(AsRepository(repository), severity)); },
+                   BSTR{nullptr}, BSTR{nullptr});
+}
+
 int32_t VBZELEx_EnumClasses(intptr_t repository, SAFEARRAY **result) {
     return Guarded([&] {
         if (result == nullptr) return int32_t{ZELEX_RC_INVALID_POINTER};
-        return zelex::vb::TwoPassEnumeration(result, zelex::vb::kNameListBytes, [&](char *buffer, int32_t *count) {
-            return ZELEx_GetClassList(AsRepository(repository), buffer, count);
-        });
+        return zelex::vb::TwoPassEnumeration(
+            result, zelex::vb::kNameListBytes, [&](char *buffer, std::size_t size, int32_t *count) {
+                return zelex::ListClassNames(AsRepository(repository), buffer, size, count);
+            });
     });
 }
 
@@ -250,9 +363,10 @@ int32_t VBZELEx_GetILPValue(intptr_t repository, const char *class_name, const c
 int32_t VBZELEx_GetILPNames(intptr_t repository, const char *class_name, SAFEARRAY **result) {
     return Guarded([&] {
         if (result == nullptr) return int32_t{ZELEX_RC_INVALID_POINTER};
-        return zelex::vb::TwoPassEnumeration(result, zelex::vb::kNameListBytes, [&](char *buffer, int32_t *count) {
-            return ZELEx_ReturnILPs(AsRepository(repository), class_name, buffer, count);
-        });
+        return zelex::vb::TwoPassEnumeration(
+            result, zelex::vb::kNameListBytes, [&](char *buffer, std::size_t size, int32_t *count) {
+                return zelex::ListILPNames(AsRepository(repository), class_name, buffer, size, count);
+            });
     });
 }
 
@@ -269,9 +383,10 @@ int32_t VBZELEx_SetILPDefault(intptr_t repository, const char *class_name, const
 int32_t VBZELEx_GetCLPNames(intptr_t repository, const char *class_name, SAFEARRAY **result) {
     return Guarded([&] {
         if (result == nullptr) return int32_t{ZELEX_RC_INVALID_POINTER};
-        return zelex::vb::TwoPassEnumeration(result, zelex::vb::kNameListBytes, [&](char *buffer, int32_t *count) {
-            return ZELEx_ReturnCLPs(AsRepository(repository), class_name, buffer, count);
-        });
+        return zelex::vb::TwoPassEnumeration(
+            result, zelex::vb::kNameListBytes, [&](char *buffer, std::size_t size, int32_t *count) {
+                return zelex::ListCLPNames(AsRepository(repository), class_name, buffer, size, count);
+            });
     });
 }
 

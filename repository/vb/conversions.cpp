@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -81,6 +82,50 @@ bool ElementCount(SAFEARRAY *array, std::size_t *count) {
 
 bool IsPairArray(SAFEARRAY *array) {
     return SafeArrayGetDim(array) == 1 && SafeArrayGetElemsize(array) == sizeof(PropertyPair);
+}
+
+// Makes the caller's string array hold `count` elements, lower bound 1, the
+// first ones the bytes of the texts `next(&text)` delivers while it returns
+// true, the rest empty.  A null *array receives a new array on success; an
+// existing one must be a one-dimensional string array and is resized.
+template <class Next>
+bool FillStringArray(SAFEARRAY **array, int32_t count, Next &&next) {
+    if (array == nullptr || count < 0) return false;
+    NewArray made;
+    SAFEARRAY *target = *array;
+    const SAFEARRAYBOUND bound{static_cast<uint32_t>(count), 1};
+    if (target == nullptr) {
+        target = SafeArrayCreate(VT_BSTR, 1, &bound);
+        if (target == nullptr) return false;
+        made.reset(target);
+    } else {
+        // Only a string array may receive strings: elements of another size
+        // would be written past.
+        if (SafeArrayGetDim(target) != 1 || SafeArrayGetElemsize(target) != sizeof(BSTR) ||
+            (target->fFeatures & FADF_BSTR) == 0 || FAILED(SafeArrayRedim(target, &bound))) {
+            return false;
+        }
+    }
+    if (count > 0) {
+        DataAccess access(target);
+        if (!access.ok()) return false;
+        BSTR *elements = access.elements<BSTR>();
+        std::string_view element;
+        int32_t stored = 0;
+        while (stored < count && next(&element)) {
+            BSTR text = SysAllocStringByteLen(element.data(), static_cast<uint32_t>(element.size()));
+            if (text == nullptr) return false;
+            SysFreeString(elements[stored]);
+            elements[stored++] = text;
+        }
+        // Elements not reached hold no strings of an earlier call.
+        for (int32_t i = stored; i < count; ++i) {
+            SysFreeString(elements[i]);
+            elements[i] = nullptr;
+        }
+    }
+    if (made.get() != nullptr) *array = made.release();
+    return true;
 }
 
 }  // namespace
@@ -185,43 +230,19 @@ bool PropertyListToArray(const PropertyStruct *list, SAFEARRAY **array, int32_t 
 }
 
 bool ListToStringArray(const char *list, SAFEARRAY **array, int32_t count) {
-    if (array == nullptr || count < 0) return false;
-    NewArray made;
-    SAFEARRAY *target = *array;
-    const SAFEARRAYBOUND bound{static_cast<uint32_t>(count), 1};
-    if (target == nullptr) {
-        target = SafeArrayCreate(VT_BSTR, 1, &bound);
-        if (target == nullptr) return false;
-        made.reset(target);
-    } else {
-        // Only a string array may receive strings: elements of another size
-        // would be written past.
-        if (SafeArrayGetDim(target) != 1 || SafeArrayGetElemsize(target) != sizeof(BSTR) ||
-            (target->fFeatures & FADF_BSTR) == 0 || FAILED(SafeArrayRedim(target, &bound))) {
-            return false;
-        }
-    }
-    if (count > 0) {
-        DataAccess access(target);
-        if (!access.ok()) return false;
-        BSTR *elements = access.elements<BSTR>();
-        ListElementReader reader(list);
-        std::string_view element;
-        int32_t stored = 0;
-        while (list != nullptr && stored < count && reader.NextListElement(&element)) {
-            BSTR text = SysAllocStringByteLen(element.data(), static_cast<uint32_t>(element.size()));
-            if (text == nullptr) return false;
-            SysFreeString(elements[stored]);
-            elements[stored++] = text;
-        }
-        // Elements the list did not reach hold no strings of an earlier call.
-        for (int32_t i = stored; i < count; ++i) {
-            SysFreeString(elements[i]);
-            elements[i] = nullptr;
-        }
-    }
-    if (made.get() != nullptr) *array = made.release();
-    return true;
+    ListElementReader reader(list);
+    return FillStringArray(array, count, [&](std::string_view *element) {
+        return list != nullptr && reader.NextListElement(element);
+    });
+}
+
+bool StringsToStringArray(const std::vector<std::string_view> &strings, SAFEARRAY **array) {
+    if (strings.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    std::size_t next = 0;
+    return FillStringArray(array, static_cast<int32_t>(strings.size()), [&](std::string_view *element) {
+        *element = strings[next++];
+        return true;
+    });
 }
 
 }  // namespace zelex::vb

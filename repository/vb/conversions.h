@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "automation.h"
 #include "vbzelex.h"
@@ -49,6 +50,10 @@ bool PropertyListToArray(const PropertyStruct *list, SAFEARRAY **array, int32_t 
 // must be a one-dimensional string array and is resized.  Elements the list
 // does not reach are empty.
 bool ListToStringArray(const char *list, SAFEARRAY **array, int32_t count);
+
+// Makes the caller's string array hold one element per text of `strings`
+// (bytes unchanged, commas included), lower bound 1, as ListToStringArray.
+bool StringsToStringArray(const std::vector<std::string_view> &strings, SAFEARRAY **array);
 
 // A new wide string holding `text` (null: empty) converted with the
 // current locale, exactly as many characters long as the conversion gives;

@@ -4,6 +4,7 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -300,6 +301,158 @@ TEST_F(Adapter, CreateClassConvertsBothArrays) {
     EXPECT_EQ(plain, VBZELEx_CreateClass(repo(), "Router2", &clps.array, nullptr));
     ArrayVar empty_ilps;
     EXPECT_EQ(plain, VBZELEx_CreateClass(repo(), "Router3", &clps.array, &empty_ilps.array));
+}
+
+TEST_F(Adapter, CreateAndDeleteObjects) {
+    vb_test::Locale utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.ok());
+    struct Case {
+        const char *name;
+        bool dimensioned;
+        Pairs properties;
+        int32_t lower;
+        int32_t rc;
+    } cases[] = {
+        {"p1", true, {{L"s_text", L"hello"}, {L"l_long", L"5"}}, 1, 0},
+        {"p2", true, {{L"label", L"\u00e9t\u00e9"}}, 0, 0},  // lower bound 0, non-ASCII value
+        {"p3", false, {}, 1, 0},                             // no array: no properties
+        {"p4", true, {}, 1, 0},                              // no elements: no properties
+        // An empty value in the third pair: 44, nothing created.
+        {"p5", true, {{L"s_text", L"a"}, {L"l_long", L"1"}, {L"label", L""}}, 1, ZELEX_RC_OPERATION_FAILED},
+        {"p6", true, {{L"", L"a"}}, 1, ZELEX_RC_OPERATION_FAILED},
+        {"p7", true, {{L"nothing", L"a"}}, 1, ZELEX_RC_NO_MATCH},  // the operation's own code
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ArrayVar properties(c.dimensioned ? vb_test::MakePairs(c.properties, c.lower) : nullptr);
+        ZELRV_Test_ClearFaults();
+        EXPECT_EQ(c.rc, VBZELEx_CreateObject(repo(), "Device", c.name, &properties.array));
+        EXPECT_EQ(c.rc == 0 ? 1 : 0, VBZELEx_IfObjectExist(repo(), c.name, "Device"));
+        if (c.rc == ZELEX_RC_OPERATION_FAILED) {
+            EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_Object_Create"));
+        }
+        if (c.rc != 0) continue;
+        // Read back through a name/value array: every pair given arrives.
+        ArrayVar structure;
+        ASSERT_EQ(0, VBZELEx_GetObjectStructure(repo(), "Device", c.name, &structure.array));
+        const Pairs read = vb_test::ReadPairs(structure.array);
+        for (const auto &pair : c.properties) {
+            EXPECT_NE(read.end(), std::find(read.begin(), read.end(), pair))
+                << std::string(pair.first.begin(), pair.first.end());
+        }
+    }
+
+    // A character the locale cannot express: 44, nothing created.
+    {
+        vb_test::Locale c_locale("C");
+        ArrayVar properties(vb_test::MakePairs({{L"label", L"\u00e9t\u00e9"}}));
+        EXPECT_EQ(ZELEX_RC_OPERATION_FAILED, VBZELEx_CreateObject(repo(), "Device", "p8", &properties.array));
+        EXPECT_EQ(0, VBZELEx_IfObjectExist(repo(), "p8", "Device"));
+    }
+
+    EXPECT_EQ(0, VBZELEx_DeleteObject(repo(), "p1", "Device"));
+    EXPECT_EQ(0, VBZELEx_IfObjectExist(repo(), "p1", "Device"));
+    EXPECT_EQ(ZELEX_RC_INVALID_OBJECT, VBZELEx_DeleteObject(repo(), "p1", "Device"));
+}
+
+TEST_F(Adapter, StatusAndSeverity) {
+    ASSERT_EQ(0, VBZELEx_SetILPValue(repo(), "Device", "b", "severity", "3"));
+    ASSERT_EQ(0, VBZELEx_SetILPValue(repo(), "Device", "b", "status_no", "6"));
+    EXPECT_EQ(3, VBZELEx_GetSeverity(repo(), "Device", "b"));
+    EXPECT_EQ(6, VBZELEx_GetStatus(repo(), "Device", "b"));
+    EXPECT_EQ(999, VBZELEx_GetSeverity(repo(), "Device", "nobody"));
+    EXPECT_EQ(999, VBZELEx_GetStatus(repo(), "Nothing", "b"));
+
+    for (int32_t severity : {-1, 0, 3, 9, 10}) {
+        const std::string expected = ZELEx_GetSeverityName(repository(), severity);
+        BSTR first = VBZELEx_GetSeverityName(repo(), severity);
+        BSTR second = VBZELEx_GetSeverityName(repo(), severity);
+        ASSERT_NE(nullptr, first) << severity;  // an empty name is an empty string, not NULL
+        EXPECT_NE(first, second);
+        EXPECT_EQ(expected, vb_test::Bytes(first)) << severity;
+        SysFreeString(first);
+        SysFreeString(second);
+    }
+    BSTR warning = VBZELEx_GetSeverityName(repo(), 3);
+    EXPECT_EQ("Warning", vb_test::Bytes(warning));
+    SysFreeString(warning);
+    ASSERT_EQ(0, Automation_Test_InjectFault("SysAllocStringByteLen", 0, 1));
+    EXPECT_EQ(nullptr, VBZELEx_GetSeverityName(repo(), 3));
+}
+
+TEST_F(Adapter, Inclusions) {
+    Create("Other", "x,y", 7, {{"label", "comma"}});
+    for (const char *child : {"b", "c"}) ASSERT_EQ(0, VBZELEx_CreateInclusion(repo(), "a", child, "Device", "Device"));
+    ASSERT_EQ(0, VBZELEx_CreateInclusion(repo(), "a", "x,y", "Device", "Other"));
+    EXPECT_EQ(1, VBZELEx_IfInclusionExist(repo(), "a", "b", "Device", "Device"));
+    EXPECT_EQ(0, VBZELEx_IfInclusionExist(repo(), "b", "a", "Device", "Device"));
+    EXPECT_EQ(ZELEX_RC_INVALID_OBJECT, VBZELEx_IfInclusionExist(repo(), "a", "zz", "Device", "Device"));
+    EXPECT_EQ(ZELEX_RC_INVALID_OBJECT, VBZELEx_CreateInclusion(repo(), "zz", "a", "Device", "Device"));
+
+    using Enum = int32_t (*)(intptr_t, const char *, const char *, SAFEARRAY **, SAFEARRAY **, SAFEARRAY **);
+    struct Case {
+        const char *what;
+        Enum call;
+        unsigned char object;
+        Pairs criteria;
+        std::vector<std::string> names;
+        std::vector<std::string> classes;
+    } cases[] = {
+        // A name holding "," stays one element, in step with its class.
+        {"children", VBZELEx_EnumChildInclusions, 1, {}, {"b", "c", "x,y"}, {"Device", "Device", "Other"}},
+        {"children matching", VBZELEx_EnumChildInclusions, 1, {{L"label", L"comma"}}, {"x,y"}, {"Other"}},
+        {"parents", VBZELEx_EnumParentInclusions, 7, {}, {"a"}, {"Device"}},
+        {"no parents", VBZELEx_EnumParentInclusions, 1, {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ArrayVar criteria(c.criteria.empty() ? nullptr : vb_test::MakePairs(c.criteria));
+        ArrayVar names, classes;
+        ASSERT_EQ(0, c.call(repo(), UuidText(Uuid(c.object)).c_str(), "Device", &criteria.array, &names.array,
+                            &classes.array));
+        EXPECT_EQ(1, vb_test::LowerBound(names.array));
+        EXPECT_EQ(1, vb_test::LowerBound(classes.array));
+        EXPECT_EQ(c.names, vb_test::ReadStrings(names.array));
+        EXPECT_EQ(c.classes, vb_test::ReadStrings(classes.array));
+        // What the counting call found has been handed over: nothing stays
+        // held by the library's two-call enumeration.
+        if (c.names.empty()) continue;
+        uint32_t count = 0;
+        char list[8], class_list[8];
+        EXPECT_EQ(ZELEX_RC_NO_SELECT,
+                  ZELEx_EnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &count, list, class_list));
+    }
+
+    // Refusals before any repository call: a text that is no UUID (33), a
+    // criteria pair with an empty value (44); the arrays stay untouched.
+    ArrayVar names, classes;
+    ArrayVar bad_criteria(vb_test::MakePairs({{L"s_text", L""}}));
+    ZELRV_Test_ClearFaults();
+    for (const char *bad : {"a", "", static_cast<const char *>(nullptr)}) {
+        EXPECT_EQ(ZELEX_RC_DATATYPE_INVALID,
+                  VBZELEx_EnumChildInclusions(repo(), bad, "Device", nullptr, &names.array, &classes.array));
+        EXPECT_EQ(ZELEX_RC_DATATYPE_INVALID,
+                  VBZELEx_EnumParentInclusions(repo(), bad, "Device", nullptr, &names.array, &classes.array));
+    }
+    EXPECT_EQ(ZELEX_RC_OPERATION_FAILED,
+              VBZELEx_EnumChildInclusions(repo(), UuidText(Uuid(1)).c_str(), "Device", &bad_criteria.array,
+                                          &names.array, &classes.array));
+    EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_ObjectList_Select"));
+    EXPECT_EQ(nullptr, names.array);
+    EXPECT_EQ(nullptr, classes.array);
+
+    // Deleting: the child's text first, then the parent's.
+    const std::string a = UuidText(Uuid(1));
+    const std::string b = UuidText(Uuid(2));
+    for (const auto &[child, parent] :
+         {std::pair<const char *, const char *>{"zz", a.c_str()}, {b.c_str(), "zz"}, {nullptr, a.c_str()}}) {
+        EXPECT_EQ(ZELEX_RC_DATATYPE_MISMATCH, VBZELEx_DeleteInclusion(repo(), child, parent));
+    }
+    EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_Object_Delete"));
+    EXPECT_EQ(ZELEX_RC_NO_MATCH, VBZELEx_DeleteInclusion(repo(), a.c_str(), b.c_str()));  // the wrong way round
+    EXPECT_EQ(0, VBZELEx_DeleteInclusion(repo(), b.c_str(), a.c_str()));
+    EXPECT_EQ(0, VBZELEx_IfInclusionExist(repo(), "a", "b", "Device", "Device"));
+    EXPECT_EQ(ZELEX_RC_NO_MATCH, VBZELEx_DeleteInclusion(repo(), b.c_str(), a.c_str()));
 }
 
 }  // namespace
