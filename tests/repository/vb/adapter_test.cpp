@@ -423,6 +423,18 @@ TEST_F(Adapter, Inclusions) {
                   ZELEx_EnumChildInclusions(repository(), Uuid(1), "Device", nullptr, &count, list, class_list));
     }
 
+    // The class array cannot be made after the name array was: 44, the
+    // enumeration done (nothing held), every array the caller's or released.
+    {
+        ArrayVar names, classes;
+        ASSERT_EQ(0, Automation_Test_InjectFault("SafeArrayCreate", 1, 1));
+        EXPECT_EQ(ZELEX_RC_OPERATION_FAILED, VBZELEx_EnumChildInclusions(repo(), UuidText(Uuid(1)).c_str(), "Device",
+                                                                         nullptr, &names.array, &classes.array));
+        EXPECT_EQ((std::vector<std::string>{"b", "c", "x,y"}), vb_test::ReadStrings(names.array));
+        EXPECT_EQ(nullptr, classes.array);
+        Automation_Test_ClearFaults();
+    }
+
     // Refusals before any repository call: a text that is no UUID (33), a
     // criteria pair with an empty value (44); the arrays stay untouched.
     ArrayVar names, classes;
