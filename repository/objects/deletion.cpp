@@ -94,8 +94,8 @@ int32_t ListChildren(ZELRV_Repository *repository, PendingObject &pending) {
     } catch (const std::bad_alloc &) {
         return ZELEX_RC_NO_MEMORY;
     }
-    EnumInclusions(repository, uuid, class_name, nullptr, &count, names.get(), classes.get(),
-                   InclusionDirection::kChildren);
+    HandOverInclusions(InclusionDirection::kChildren, &count, names.get(), std::size_t{count} * kInclusionNameItemSize,
+                       classes.get(), std::size_t{count} * kInclusionClassItemSize);
     return 0;
 }
 
