@@ -445,6 +445,65 @@ ZELEX_API const char *ZELEx_GetSeverityName(ZELRV_Repository *repository, int32_
 ZELEX_API int32_t ZELEx_MapStatusNo(ZELRV_Repository *source, ZELRV_Repository *destination, int32_t status,
                                     int32_t *mapped);
 
+/* ==== Objects: copies between repositories ================================
+ * A copy carries its source's "uuid", so the by-UUID operations find it
+ * again.  Every operation reads the source object with all its properties
+ * and treats each by the table in docs/objects.md: most are copied as
+ * they are (a text exactly as stored, quotes included); "date_ins" and
+ * "date_modify" never; "status_no" is written translated into the
+ * destination's numbering (ZELEx_MapStatusNo; when that fails the copy
+ * keeps the source's number); "severity" and "propagate_status" are
+ * written after the others (a property without value as 0, 0 and 1).
+ * The first property that cannot be added ends the operation with its code
+ * and nothing is created or updated.  The by-name operations refuse with
+ * 41, before writing anything, a prefixed name or label, or a text value,
+ * longer than 255 characters.  A database error (29) repeats the whole
+ * attempt, from the select of the source (not ZELEx_CopyObjectByUuid).
+ * Common codes: 16 when the source object (or, for the updates, the copy)
+ * is not found; the repository's code otherwise (10 when the destination
+ * does not define the class). */
+
+/* Creates in `destination` a copy of the object `object_name` of
+ * `class_name` in `source` (the first, when several share the name), with
+ * the source's UUID; a `prefix` (NULL or "" for none) is put in front of
+ * the copy's name and label.  "acknowledge" and "DSM_Server" are not
+ * copied.  Returns 0 or a code as above. */
+ZELEX_API int32_t ZELEx_CopyObject(ZELRV_Repository *source, ZELRV_Repository *destination, const char *class_name,
+                                   const char *object_name, const char *prefix);
+
+/* Creates in `destination` a copy of the object of `class_name` whose UUID
+ * is `uuid` in `source`, every property but the two dates as it stands
+ * (the status translated).  A single attempt; writes no trace.  Returns 0
+ * or a code as above. */
+ZELEX_API int32_t ZELEx_CopyObjectByUuid(ZELRV_Repository *source, ZELRV_Repository *destination, ZELEx_UUID uuid,
+                                         const char *class_name);
+
+/* Brings the copy of the object `object_name` of `class_name` up to date:
+ * the copy is the object named `prefix` + `object_name` in `destination`
+ * (its name is left alone; its label gets the prefix).  With
+ * `copy_severity` set the severity is written too; `status_only` writes
+ * nothing but "status_no", "propagate_status" (and "severity" with
+ * `copy_severity`); `existing_only` passes over every property the copy
+ * lacks.  "uuid", "name", "class_name", "alarmset_name" and "acknowledge"
+ * are never written.  Returns 0 or a code as above. */
+ZELEX_API int32_t ZELEx_UpdateObjectCopy(ZELRV_Repository *source, ZELRV_Repository *destination,
+                                         const char *class_name, const char *object_name, const char *prefix,
+                                         int copy_severity, int status_only, int existing_only);
+
+/* Brings the copy with the UUID `uuid` up to date from the object of
+ * `class_name` with that UUID in `source`: only the properties the copy
+ * has, never the link and inclusion end points ("source_uuid",
+ * "dest_port", ...), the severity only with `copy_severity` set.  Returns 0
+ * or a code as above. */
+ZELEX_API int32_t ZELEx_UpdateCopyByUuid(ZELRV_Repository *source, ZELRV_Repository *destination, ZELEx_UUID uuid,
+                                         const char *class_name, int copy_severity);
+
+/* Returns 1 when the object `source_name` of `class_name` in `source` and
+ * the object `dest_name` of that class in `destination` both exist (each
+ * the only one of its name) and have the same UUID, else 0. */
+ZELEX_API int ZELEx_MatchUuidInSourceAndDest(ZELRV_Repository *source, ZELRV_Repository *destination,
+                                             const char *source_name, const char *dest_name, const char *class_name);
+
 /* ==== Inclusions ============================================================
  * An inclusion records that one object (the parent) contains another (the
  * child).  It is itself an object, of the class "Inclusion" unless an Ex
