@@ -602,6 +602,31 @@ ZELEX_API int32_t ZELEx_EnumChildInclusions(ZELRV_Repository *repository, ZELEx_
 ZELEX_API int32_t ZELEx_EnumParentInclusions(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
                                              PropertyStruct *criteria, uint32_t *count, char *names, char *classes);
 
+/*
+ * Copies the inclusion (of the class "Inclusion") in which the object
+ * `parent_name` of `parent_class` includes `child_name` of `child_class`
+ * (note the order: name, then class, for each end), both looked up by name
+ * in `source`, into `destination`: a new inclusion with every property of
+ * the source's (the first, when there are several) as it stands, its
+ * "uuid", "parent_uuid" and "child_uuid" included, and without value
+ * where the source has none.  The copy is meaningful where both objects
+ * exist with the same UUIDs (ZELEx_CopyObject keeps them).  On success the
+ * inclusion's UUID is copied to *inclusion_uuid when that is not NULL.
+ * Returns 0; 16 when `source` holds no such inclusion; the lookup's code
+ * (8: no object or several have that name); 10 when the destination does
+ * not define "Inclusion"; 29 when the database stayed busy through every
+ * attempt; or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_CopyInclusionEx(ZELRV_Repository *source, ZELRV_Repository *destination,
+                                        const char *parent_name, const char *parent_class, const char *child_name,
+                                        const char *child_class, ZELEx_UUID *inclusion_uuid);
+
+/* Returns 1 when `repository` holds an inclusion of the class "Inclusion"
+ * whose child is the object `uuid` of `class_name` with the
+ * "child_sequence_no" `sequence`, else 0 (also for any failure). */
+ZELEX_API int ZELEx_IfSequenceExists(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
+                                     int32_t sequence);
+
 /* ==== Objects: queries that allocate their results ========================= *
  * Each answers in one call, with a single attempt (a database error, 29, is
  * returned rather than retried), and hands the caller memory that zelex

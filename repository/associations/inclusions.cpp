@@ -11,16 +11,13 @@
 #include <new>
 #include <string_view>
 
+#include "associations/entries.h"
 #include "classes/ilp_definitions.h"
 #include "frame/frame.h"
 #include "objects/enum_objects.h"
 
 namespace zelex {
 namespace {
-
-// Class names are passed with the width of a class name in the repository,
-// whatever their actual length; the store reads a text up to its terminator.
-constexpr int32_t kClassNameLength = 30;
 
 // Traces which inclusion class an Ex operation works on and returns it.
 const char *InclusionClassOf(const char *inclusion_class) {
@@ -30,14 +27,6 @@ const char *InclusionClassOf(const char *inclusion_class) {
     }
     TraceMessage("No inclusion class supplied, assuming <%s>", kInclusionClass);
     return kInclusionClass;
-}
-
-// The enumeration's few messages that go to standard output rather than to
-// the trace, each written as one line.
-void PrintLine(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 // ZELEx_GetUuidByClassAndName in an attempt loop of its own: repeated while
@@ -95,30 +84,19 @@ int32_t CreateInclusionEx(ZELRV_Repository *repository, const char *inclusion_cl
         TraceMessage("End, rc = %d", rc);
         return rc;
     }
-    struct Entry {
-        const char *name;
-        int32_t type;
-        int32_t length;
-        const void *value;
-        const char *failure;
-    };
-    const Entry entries[] = {
-        {"uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, "Unable to add uuid to criteria - %d\n"},
-        {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
-         "Unable to add child class to criteria - %d\n"},
-        {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add child uuid to criteria - %d\n"},
-        {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
-         "Unable to add parent class to criteria - %d\n"},
-        {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add parent uuid to criteria - %d\n"},
-    };
-    for (const Entry &e : entries) {
-        rc = ZELRV_PropertyList_Add(list.property_list, e.name, e.type, e.length, e.value, 0);
-        if (rc != 0) {
-            TraceMessage(e.failure, rc);
-            list.Release();
-            TraceMessage("End, rc = %d", rc);
-            return rc;
-        }
+    rc = AddProperties(
+        list.property_list,
+        {{"uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, "Unable to add uuid to criteria - %d\n"},
+         {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
+          "Unable to add child class to criteria - %d\n"},
+         {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add child uuid to criteria - %d\n"},
+         {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
+          "Unable to add parent class to criteria - %d\n"},
+         {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add parent uuid to criteria - %d\n"}});
+    if (rc != 0) {
+        list.Release();
+        TraceMessage("End, rc = %d", rc);
+        return rc;
     }
 
     // The list is built once; every attempt passes the same list.
@@ -223,28 +201,17 @@ int32_t IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_c
             return code;
         }
         TraceMessage("Allocate successful");
-        struct Criterion {
-            const char *name;
-            int32_t type;
-            int32_t length;
-            const void *value;
-            const char *failure;
-        };
-        const Criterion criteria[] = {
-            {"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
-             "Unable to add destination class to list - %d\n"},
-            {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
-            {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
-             "Unable to add source class to list - %d\n"},
-            {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"},
-        };
-        for (const Criterion &c : criteria) {
-            code = ZELRV_ObjectCriteria_Add(res.object_criteria, c.name, c.type, c.length, c.value, 0, 1);
-            if (code != 0) {
-                TraceMessage(c.failure, code);
-                add_failed = final = true;
-                return code;
-            }
+        code = AddCriteria(
+            res.object_criteria,
+            {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
+              "Unable to add destination class to list - %d\n"},
+             {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
+             {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
+              "Unable to add source class to list - %d\n"},
+             {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"}});
+        if (code != 0) {
+            add_failed = final = true;
+            return code;
         }
         TraceMessage("Successfully added to criteria - now get 'list'");
         found = 0;

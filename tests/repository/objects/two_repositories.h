@@ -80,7 +80,9 @@ protected:
     // The number of objects of `cls` in `repo`.
     int32_t CountIn(ZELRV_Repository *repo, const char *cls) {
         int32_t count = -1;
-        EXPECT_EQ(0, ZELEx_EnumObjects(repo, cls, nullptr, &count, nullptr, 1));
+        ZELRV_ObjectList *list = nullptr;
+        EXPECT_EQ(0, ZELRV_ObjectList_Select(repo, cls, nullptr, "uuid", 0, &list, &count, 0, nullptr));
+        ZELRV_ObjectList_Free(&list);
         return count;
     }
 
