@@ -627,6 +627,69 @@ ZELEX_API int32_t ZELEx_CopyInclusionEx(ZELRV_Repository *source, ZELRV_Reposito
 ZELEX_API int ZELEx_IfSequenceExists(ZELRV_Repository *repository, ZELEx_UUID uuid, const char *class_name,
                                      int32_t sequence);
 
+/* ==== Links =================================================================
+ * A link joins a source object to a destination object.  It is an object
+ * of the class "Link" (or of a subclass an Ex operation names) whose
+ * properties "source_class", "source_uuid", "dest_class" and "dest_uuid"
+ * name its two ends; "source_seq" and "dest_seq" give the sequence numbers
+ * of its ends (ZELEx_IfLinkIsValidEx).  Deleting an object does not delete
+ * its links (the tool's "check" lists the links whose ends are gone). */
+
+/*
+ * Creates a link of the class `link_class` (NULL: "Link") from the object
+ * `source_name` of `source_class` to `dest_name` of `dest_class`, both
+ * looked up by name (ZELEx_GetUuidByClassAndName).  The link gets a new
+ * UUID, copied to *link_uuid on success when that is not NULL.  Nothing is
+ * created when either lookup fails.  Returns 0; the lookup's code (8: no
+ * object or several have that name); 29 when the database stayed busy
+ * through every attempt; or the repository's code.
+ */
+ZELEX_API int32_t ZELEx_CreateLinkEx(ZELRV_Repository *repository, const char *link_class, const char *source_name,
+                                     const char *dest_name, const char *source_class, const char *dest_class,
+                                     ZELEx_UUID *link_uuid);
+
+/* ZELEx_CreateLinkEx with the class "Link" and no UUID result. */
+ZELEX_API int32_t ZELEx_CreateLink(ZELRV_Repository *repository, const char *source_name, const char *dest_name,
+                                   const char *source_class, const char *dest_class);
+
+/* Deletes every link of the class `link_class` (NULL: "Link") from the
+ * object `source_name` of `source_class` to `dest_name` of `dest_class`
+ * (both looked up by name).  Returns 0 when at least one went; 16 when
+ * there was none; the lookup's code; or the repository's code. */
+ZELEX_API int32_t ZELEx_DeleteLinkEx(ZELRV_Repository *repository, const char *link_class, const char *source_name,
+                                     const char *dest_name, const char *source_class, const char *dest_class);
+
+/* ZELEx_DeleteLinkEx with the class "Link". */
+ZELEX_API int32_t ZELEx_DeleteLink(ZELRV_Repository *repository, const char *source_name, const char *dest_name,
+                                   const char *source_class, const char *dest_class);
+
+/* Tells whether a link of the class "Link" joins the object `source_name`
+ * of `source_class` to `dest_name` of `dest_class`.  Returns 1 when one
+ * does, 0 when none does or the select failed, 3 when either end cannot
+ * be found (whatever the lookup said), or the code of a criterion that
+ * could not be built.  A few failures are reported on standard output. */
+ZELEX_API int32_t ZELEx_IfLinkExist(ZELRV_Repository *repository, const char *source_name, const char *dest_name,
+                                    const char *source_class, const char *dest_class);
+
+/* Returns 1 when `class_name` is "Link" (answered without a repository
+ * call) or a class whose direct superclass is "Link", else 0 (also for any
+ * failure). */
+ZELEX_API int ZELEx_IsLinkClass(ZELRV_Repository *repository, const char *class_name);
+
+/* Returns 1 when `link_repository` holds exactly one link of the class
+ * `link_class` with the UUID `uuid` and both its ends exist in
+ * `check_repository` (each the only object of its class with its UUID;
+ * the two repositories may be the same), else 0 (also for any failure;
+ * the destination is not looked at when the source is missing). */
+ZELEX_API int ZELEx_IfLinkIsValid(ZELRV_Repository *link_repository, ZELRV_Repository *check_repository,
+                                  ZELEx_UUID uuid, const char *link_class);
+
+/* As ZELEx_IfLinkIsValid, but each end must be the child of an inclusion
+ * in `check_repository` whose "child_sequence_no" is the end's
+ * "source_seq" / "dest_seq" (ZELEx_IfSequenceExists). */
+ZELEX_API int ZELEx_IfLinkIsValidEx(ZELRV_Repository *link_repository, ZELRV_Repository *check_repository,
+                                    ZELEx_UUID uuid, const char *link_class);
+
 /* ==== Objects: queries that allocate their results ========================= *
  * Each answers in one call, with a single attempt (a database error, 29, is
  * returned rather than retried), and hands the caller memory that zelex
