@@ -70,8 +70,9 @@ int32_t CopyInclusionAttempt(ZELRV_Repository *source, ZELRV_Repository *destina
         if (std::strcmp(name, "uuid") == 0 && has_value != 0 && value != nullptr) {
             *have_uuid = ZELRV_Data_ToUuid(value, copied_uuid->bytes) == 0;
         }
-        rc = ZELRV_PropertyList_Add(res.property_list, name, type, has_value != 0 ? length : 0,
-                                    has_value != 0 ? static_cast<const void *>(value) : nullptr, has_value != 0 ? 0 : 1);
+        rc =
+            ZELRV_PropertyList_Add(res.property_list, name, type, has_value != 0 ? length : 0,
+                                   has_value != 0 ? static_cast<const void *>(value) : nullptr, has_value != 0 ? 0 : 1);
         if (rc != 0) return rc;
     }
 
@@ -116,11 +117,12 @@ int IfSequenceExists(ZELRV_Repository *repository, const ZELEx_UUID &uuid, const
             return code;
         }
         TraceMessage("Allocate successful");
-        code = AddCriteria(res.object_criteria,
-                           {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, class_name,
-                             "Unable to add destination class to list - %d\n"},
-                            {"child_uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, "Unable to add destination uuid to list - %d"},
-                            {"child_sequence_no", ZELRV_TYPE_LONG, 4, &sequence, nullptr}});
+        code =
+            AddCriteria(res.object_criteria,
+                        {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, class_name,
+                          "Unable to add destination class to list - %d\n"},
+                         {"child_uuid", ZELRV_TYPE_UUID, 16, uuid.bytes, "Unable to add destination uuid to list - %d"},
+                         {"child_sequence_no", ZELRV_TYPE_LONG, 4, &sequence, nullptr}});
         if (code != 0) {
             res.Release();
             TraceMessage("End, rc = %d", code);

@@ -132,7 +132,8 @@ int32_t IfLinkExist(ZELRV_Repository *repository, const char *source_name, const
     ZELEx_UUID source_uuid{};
     int32_t rc = LookUpUuid(repository, source_class, source_name, &source_uuid);
     if (rc != 0) {
-        TraceMessage("Unable to get uuid for object <%s> class <%s>\n", TraceText(source_name), TraceText(source_class));
+        TraceMessage("Unable to get uuid for object <%s> class <%s>\n", TraceText(source_name),
+                     TraceText(source_class));
         TraceMessage("End, rc = %d", rc);
         return ZELEX_RC_UNKNOWN;
     }
@@ -160,16 +161,15 @@ int32_t IfLinkExist(ZELRV_Repository *repository, const char *source_name, const
             return code;
         }
         TraceMessage("Allocate successful");
-        code = AddCriteria(res.object_criteria,
-                           {{"dest_class", ZELRV_TYPE_STRING, kClassNameLength, dest_class,
-                             "Unable to add destination class to list - %d\n"},
-                            {"dest_uuid", ZELRV_TYPE_UUID, 16, dest_uuid.bytes,
-                             "Unable to add destination uuid to list - %d\n"},
-                            {"source_class", ZELRV_TYPE_STRING, kClassNameLength, source_class,
-                             "Unable to add source class to list - %d\n"},
-                            {"source_uuid", ZELRV_TYPE_UUID, 16, source_uuid.bytes,
-                             "Unable to add source uuid to list - %d\n"}},
-                           Report::kStdout);
+        code = AddCriteria(
+            res.object_criteria,
+            {{"dest_class", ZELRV_TYPE_STRING, kClassNameLength, dest_class,
+              "Unable to add destination class to list - %d\n"},
+             {"dest_uuid", ZELRV_TYPE_UUID, 16, dest_uuid.bytes, "Unable to add destination uuid to list - %d\n"},
+             {"source_class", ZELRV_TYPE_STRING, kClassNameLength, source_class,
+              "Unable to add source class to list - %d\n"},
+             {"source_uuid", ZELRV_TYPE_UUID, 16, source_uuid.bytes, "Unable to add source uuid to list - %d\n"}},
+            Report::kStdout);
         if (code != 0) {
             add_failed = final = true;
             return code;
@@ -237,8 +237,10 @@ bool ReadEnd(ZELRV_Object *link, const char *end, bool sequence, LinkEnd *out) {
         value == nullptr) {
         return false;
     }
-    const std::size_t bounded = static_cast<std::size_t>(std::clamp<int32_t>(has_value != 0 ? length : 0, 0, ZELRV_DATA_MAX));
-    out->class_name.assign(reinterpret_cast<const char *>(value->data), strnlen(reinterpret_cast<const char *>(value->data), bounded));
+    const std::size_t bounded =
+        static_cast<std::size_t>(std::clamp<int32_t>(has_value != 0 ? length : 0, 0, ZELRV_DATA_MAX));
+    out->class_name.assign(reinterpret_cast<const char *>(value->data),
+                           strnlen(reinterpret_cast<const char *>(value->data), bounded));
     if (!sequence) return true;
     int32_t type = 0;
     if (ZELRV_ObjectProperty_GetByName(link, (prefix + "_seq").c_str(), &type, &length, &value, &has_value) != 0 ||
@@ -279,7 +281,8 @@ int IfLinkIsValid(ZELRV_Repository *link_repository, ZELRV_Repository *check_rep
     if (rc != 0 && rc != ZELRV_RC_MORE_DATA) return 0;
 
     auto exists = [&](const LinkEnd &end) {
-        if (by_sequence) return ZELEx_IfSequenceExists(check_repository, end.uuid, end.class_name.c_str(), end.sequence);
+        if (by_sequence)
+            return ZELEx_IfSequenceExists(check_repository, end.uuid, end.class_name.c_str(), end.sequence);
         return ZELEx_IfObjectExistsByUuid(check_repository, end.uuid, end.class_name.c_str());
     };
     // The destination is not looked at when the source is missing.

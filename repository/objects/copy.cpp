@@ -48,27 +48,13 @@ constexpr Treatment G = Treatment::kPropagate;
 // Columns: copy, copy by UUID, update, update by UUID.  A property that is
 // not listed is copied by every operation.  Names compare exactly.
 constexpr PropertyRule kPropertyRules[] = {
-    {"uuid", {C, C, N, N}},
-    {"name", {P, C, N, N}},
-    {"label", {P, C, P, C}},
-    {"class_name", {C, C, N, N}},
-    {"alarmset_name", {C, C, N, N}},
-    {"acknowledge", {N, C, N, C}},
-    {"DSM_Server", {N, C, C, C}},
-    {"date_ins", {N, N, N, N}},
-    {"date_modify", {N, N, N, N}},
-    {"islink", {C, C, C, N}},
-    {"source_class", {C, C, C, N}},
-    {"source_uuid", {C, C, C, N}},
-    {"source_port", {C, C, C, N}},
-    {"source_seq", {C, C, C, N}},
-    {"dest_class", {C, C, C, N}},
-    {"dest_uuid", {C, C, C, N}},
-    {"dest_port", {C, C, C, N}},
-    {"dest_seq", {C, C, C, N}},
-    {"status_no", {S, S, S, S}},
-    {"severity", {V, V, V, V}},
-    {"propagate_status", {G, G, G, G}},
+    {"uuid", {C, C, N, N}},        {"name", {P, C, N, N}},          {"label", {P, C, P, C}},
+    {"class_name", {C, C, N, N}},  {"alarmset_name", {C, C, N, N}}, {"acknowledge", {N, C, N, C}},
+    {"DSM_Server", {N, C, C, C}},  {"date_ins", {N, N, N, N}},      {"date_modify", {N, N, N, N}},
+    {"islink", {C, C, C, N}},      {"source_class", {C, C, C, N}},  {"source_uuid", {C, C, C, N}},
+    {"source_port", {C, C, C, N}}, {"source_seq", {C, C, C, N}},    {"dest_class", {C, C, C, N}},
+    {"dest_uuid", {C, C, C, N}},   {"dest_port", {C, C, C, N}},     {"dest_seq", {C, C, C, N}},
+    {"status_no", {S, S, S, S}},   {"severity", {V, V, V, V}},      {"propagate_status", {G, G, G, G}},
 };
 
 Treatment TreatmentOf(std::string_view name, CopyKind kind) {
@@ -98,7 +84,9 @@ struct CopyRequest {
     bool update() const { return kind == CopyKind::kUpdate || kind == CopyKind::kUpdateByUuid; }
     bool traced() const { return kind != CopyKind::kCopyByUuid; }
     // Properties the destination object lacks are passed over.
-    bool only_existing() const { return kind == CopyKind::kUpdateByUuid || (kind == CopyKind::kUpdate && existing_only); }
+    bool only_existing() const {
+        return kind == CopyKind::kUpdateByUuid || (kind == CopyKind::kUpdate && existing_only);
+    }
 };
 
 // The values captured from the source for the closing entries.  A property
@@ -183,8 +171,7 @@ int32_t CopyAttempt::SelectDestination(bool &final) {
     return rc == ZELRV_RC_MORE_DATA ? 0 : rc;
 }
 
-int32_t CopyAttempt::AddProperty(const char *name, int32_t type, int32_t length, const ZELData *value,
-                                 bool has_value) {
+int32_t CopyAttempt::AddProperty(const char *name, int32_t type, int32_t length, const ZELData *value, bool has_value) {
     const Treatment treatment = TreatmentOf(name, request_.kind);
     const bool text = type == ZELRV_TYPE_STRING;
     // Text values are handed over exactly as delivered (a quote stays one
@@ -233,8 +220,7 @@ int32_t CopyAttempt::Walk() {
         const bool present = has_value != 0 && value != nullptr;
         int32_t rc = 0;
         switch (TreatmentOf(name, request_.kind)) {
-        case Treatment::kNotWritten:
-            break;
+        case Treatment::kNotWritten: break;
         case Treatment::kStatus:
             captured_.status_seen = true;
             if (present) rc = ZELRV_Data_ToLong(value, &captured_.status);
@@ -323,8 +309,7 @@ int32_t CopyAttempt::Run(bool &final) {
     }
     // Building the list is no database work: its failures are final.
     final = true;
-    rc = ZELRV_PropertyList_Allocate(&res_.property_list,
-                                     request_.update() ? dest_properties_ : source_properties_);
+    rc = ZELRV_PropertyList_Allocate(&res_.property_list, request_.update() ? dest_properties_ : source_properties_);
     if (request_.kind == CopyKind::kUpdate) TraceMessage("Processing Property List");
     if (rc != 0) return rc;
     rc = Walk();
@@ -375,7 +360,9 @@ int MatchUuid(ZELRV_Repository *source, ZELRV_Repository *destination, const cha
     return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0 ? 1 : 0;
 }
 
-std::string_view PrefixOf(const char *prefix) { return prefix != nullptr ? std::string_view(prefix) : std::string_view(); }
+std::string_view PrefixOf(const char *prefix) {
+    return prefix != nullptr ? std::string_view(prefix) : std::string_view();
+}
 
 }  // namespace
 }  // namespace zelex

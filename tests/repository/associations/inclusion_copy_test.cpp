@@ -88,7 +88,8 @@ TEST_F(InclusionCopy, CopiesEveryPropertyAsItStands) {
 TEST_F(InclusionCopy, Failures) {
     ZELEx_UUID untouched = Uuid(99);
     // The other way round: no inclusion in which box includes net.
-    EXPECT_EQ(ZELEX_RC_NO_MATCH, ZELEx_CopyInclusionEx(source(), destination(), "box", "Other", "net", "Device", &untouched));
+    EXPECT_EQ(ZELEX_RC_NO_MATCH,
+              ZELEx_CopyInclusionEx(source(), destination(), "box", "Other", "net", "Device", &untouched));
     EXPECT_EQ(ZELEX_RC_INVALID_OBJECT,
               ZELEx_CopyInclusionEx(source(), destination(), "nobody", "Device", "box", "Other", &untouched));
     EXPECT_EQ(0, std::memcmp(Uuid(99).bytes, untouched.bytes, 16));
@@ -97,7 +98,8 @@ TEST_F(InclusionCopy, Failures) {
     // The first property that cannot be added ends the copy.
     ZELRV_Test_ClearFaults();
     ASSERT_EQ(0, ZELRV_Test_InjectFault("ZELRV_PropertyList_Add", 1, ZELEX_RC_TOO_LONG));
-    EXPECT_EQ(ZELEX_RC_TOO_LONG, ZELEx_CopyInclusionEx(source(), destination(), "net", "Device", "box", "Other", nullptr));
+    EXPECT_EQ(ZELEX_RC_TOO_LONG,
+              ZELEx_CopyInclusionEx(source(), destination(), "net", "Device", "box", "Other", nullptr));
     EXPECT_EQ(0, ZELRV_Test_CallCount("ZELRV_Object_Create"));
 
     // A busy destination: the whole attempt again, lookups included.

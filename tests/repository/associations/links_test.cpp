@@ -58,11 +58,9 @@ TEST_F(Links, LinkClasses) {
         int expected;
         int32_t repository_calls;
     } cases[] = {
-        {"Link", 1, 0},  // answered without the repository
-        {"Cable", 1, 1},
-        {"link", 0, 1},  // other letters: the repository is asked
-        {"Device", 0, 1},
-        {"Nothing", 0, 1},
+        {"Link", 1, 0},                    // answered without the repository
+        {"Cable", 1, 1},  {"link", 0, 1},  // other letters: the repository is asked
+        {"Device", 0, 1}, {"Nothing", 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cls);

@@ -170,7 +170,8 @@ TEST_F(Copy, UpdateFlags) {
         int severity, status_only;
         std::map<std::string, std::string> changed;  // the values that differ from the old copy
     } cases[] = {
-        {0, 0,
+        {0,
+         0,
          {{"label", "Host 1"},
           {"DSM_Server", "dsm-src"},
           {"description", "O'Brien's 'box'"},
@@ -178,7 +179,8 @@ TEST_F(Copy, UpdateFlags) {
           {"dest_seq", "4"},
           {"status_no", "5"},
           {"propagate_status", "0"}}},
-        {1, 0,
+        {1,
+         0,
          {{"label", "Host 1"},
           {"DSM_Server", "dsm-src"},
           {"description", "O'Brien's 'box'"},
@@ -208,7 +210,8 @@ TEST_F(Copy, UpdateFlags) {
 TEST_F(Copy, ExistingOnlyPassesOverWhatTheCopyLacks) {
     Make(source(), "Router", "r1", 2, {{"extra", "x"}, {"kept", "new"}});
     Make(destination(), "Router", "r1", 2, {{"kept", "old"}});
-    EXPECT_EQ(ZELEX_RC_INVALID_PROPERTY, ZELEx_UpdateObjectCopy(source(), destination(), "Router", "r1", nullptr, 0, 0, 0));
+    EXPECT_EQ(ZELEX_RC_INVALID_PROPERTY,
+              ZELEx_UpdateObjectCopy(source(), destination(), "Router", "r1", nullptr, 0, 0, 0));
     EXPECT_EQ("old", ValueIn(destination(), "Router", 2, "kept"));
     EXPECT_EQ(0, ZELEx_UpdateObjectCopy(source(), destination(), "Router", "r1", nullptr, 0, 0, 1));
     EXPECT_EQ("new", ValueIn(destination(), "Router", 2, "kept"));
@@ -370,9 +373,8 @@ TEST_F(CopyTrace, DestinationWithoutTheClass) {
     // The last lines are written under the name of the conversion the copy
     // made last (the propagation flag's), as every line after a call that
     // names itself.
-    const std::vector<std::string> expected = {
-        "Destination repository does not contain definition for class [Host]",
-        " - Recommend use of ZEL Repository Import Export(KAVO) tool"};
+    const std::vector<std::string> expected = {"Destination repository does not contain definition for class [Host]",
+                                               " - Recommend use of ZEL Repository Import Export(KAVO) tool"};
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string &line = lines[lines.size() - 2 + i];
         EXPECT_EQ(expected[i], line.substr(line.find(": ") + 2));

@@ -22,7 +22,8 @@ class Host : ManagedObject
     ilp dest_seq    long
 end
 )";
-inline const char *kRouterSource = "class Router : ManagedObject\n    ilp extra string(20)\n    ilp kept string(20)\nend\n";
+inline const char *kRouterSource =
+    "class Router : ManagedObject\n    ilp extra string(20)\n    ilp kept string(20)\nend\n";
 inline const char *kRouterDestination = "class Router : ManagedObject\n    ilp kept string(20)\nend\n";
 
 class TwoRepositoriesTest : public ObjectsTest {
