@@ -56,4 +56,22 @@ int32_t AddProperties(ZELRV_PropertyList *list, std::initializer_list<Associatio
     return 0;
 }
 
+int32_t AddInclusionEnds(ZELRV_ObjectCriteria *criteria, const char *parent_class, const ZELEx_UUID &parent_uuid,
+                         const char *child_class, const ZELEx_UUID &child_uuid) {
+    return AddCriteria(
+        criteria,
+        {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
+          "Unable to add destination class to list - %d\n"},
+         {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
+         {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
+          "Unable to add source class to list - %d\n"},
+         {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"}});
+}
+
+int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name, ZELEx_UUID *uuid) {
+    QueryResources nothing_held;
+    return RetryLoop(nothing_held,
+                     [&] { return ZELEx_GetUuidByClassAndName(repository, class_name, object_name, uuid); });
+}
+
 }  // namespace zelex

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "frame/moxrvapi.h"
+#include "zelex.h"
 
 namespace zelex {
 
@@ -36,6 +37,16 @@ int32_t AddCriteria(ZELRV_ObjectCriteria *criteria, std::initializer_list<Associ
 
 // Adds each entry to a property list (no-value flag 0), likewise.
 int32_t AddProperties(ZELRV_PropertyList *list, std::initializer_list<AssociationEntry> entries);
+
+// The four criteria that find the inclusions between a parent and a child
+// ("child_class", "child_uuid", "parent_class", "parent_uuid"), with their
+// trace lines.
+int32_t AddInclusionEnds(ZELRV_ObjectCriteria *criteria, const char *parent_class, const ZELEx_UUID &parent_uuid,
+                         const char *child_class, const ZELEx_UUID &child_uuid);
+
+// ZELEx_GetUuidByClassAndName in an attempt loop of its own: repeated while
+// it reports 29.
+int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name, ZELEx_UUID *uuid);
 
 // Writes `text` to standard output as one whole line (a line end is added
 // where it has none) and flushes it.

@@ -27,14 +27,7 @@ int32_t CopyInclusionAttempt(ZELRV_Repository *source, ZELRV_Repository *destina
     rc = ZELRV_ObjectCriteria_Allocate(&res.object_criteria, 4);
     if (rc != 0) return rc;
     TraceMessage("Allocate successful");
-    rc = AddCriteria(
-        res.object_criteria,
-        {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
-          "Unable to add destination class to list - %d\n"},
-         {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
-         {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
-          "Unable to add source class to list - %d\n"},
-         {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"}});
+    rc = AddInclusionEnds(res.object_criteria, parent_class, parent_uuid, child_class, child_uuid);
     if (rc != 0) {
         res.Release();
         TraceMessage("End, rc = %d", rc);

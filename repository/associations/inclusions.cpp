@@ -29,14 +29,6 @@ const char *InclusionClassOf(const char *inclusion_class) {
     return kInclusionClass;
 }
 
-// ZELEx_GetUuidByClassAndName in an attempt loop of its own: repeated while
-// it reports 29.
-int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name, ZELEx_UUID *uuid) {
-    QueryResources nothing_held;
-    return RetryLoop(nothing_held,
-                     [&] { return ZELEx_GetUuidByClassAndName(repository, class_name, object_name, uuid); });
-}
-
 // Reads the 16-byte UUID property `name` of `object` into `out`.
 int32_t ReadUuid(ZELRV_Object *object, const char *name, unsigned char out[16]) {
     int32_t length = 0;
@@ -201,14 +193,7 @@ int32_t IfInclusionExistEx(ZELRV_Repository *repository, const char *inclusion_c
             return code;
         }
         TraceMessage("Allocate successful");
-        code = AddCriteria(
-            res.object_criteria,
-            {{"child_class", ZELRV_TYPE_STRING, kClassNameLength, child_class,
-              "Unable to add destination class to list - %d\n"},
-             {"child_uuid", ZELRV_TYPE_UUID, 16, child_uuid.bytes, "Unable to add destination uuid to list - %d"},
-             {"parent_class", ZELRV_TYPE_STRING, kClassNameLength, parent_class,
-              "Unable to add source class to list - %d\n"},
-             {"parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid.bytes, "Unable to add source uuid to list - %d\n"}});
+        code = AddInclusionEnds(res.object_criteria, parent_class, parent_uuid, child_class, child_uuid);
         if (code != 0) {
             add_failed = final = true;
             return code;

@@ -18,13 +18,6 @@ namespace {
 
 constexpr const char *kLinkClass = "Link";
 
-// ZELEx_GetUuidByClassAndName in an attempt loop of its own.
-int32_t LookUpUuid(ZELRV_Repository *repository, const char *class_name, const char *object_name, ZELEx_UUID *uuid) {
-    QueryResources nothing_held;
-    return RetryLoop(nothing_held,
-                     [&] { return ZELEx_GetUuidByClassAndName(repository, class_name, object_name, uuid); });
-}
-
 int32_t TextLength(const char *text) { return text != nullptr ? static_cast<int32_t>(std::strlen(text)) : 0; }
 
 int32_t CreateOrDeleteLink(ZELRV_Repository *repository, const char *link_class, const char *source_name,
