@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -112,11 +113,12 @@ int32_t AddEntry(List *list, const char *name, int32_t type, int32_t length, con
 }
 
 // The values an object list hands out: one ZELData place for every
-// (row, selected property), property after property, in memory that reads
-// as zero until a value is written.  A large area is reserved address space
-// only: the system backs just the pages of the values a caller asks for, so
-// a caller reading one property of each object pays for that one.  Places
-// never move and live as long as the area.
+// (row, selected property), property after property, made on the first
+// request and not initialised (a place is written whole when its value is
+// delivered).  A large area is reserved address space only: the system
+// backs just the pages of the values a caller asks for, so a caller reading
+// one property of each object pays for that one.  Places never move and
+// live as long as the area.
 class ValueArea {
 public:
     ValueArea() = default;
@@ -218,12 +220,12 @@ struct ZELRV_ObjectList : moxrv::Counted<0x4f424a4c> {
     std::shared_ptr<const moxrv::ClassDef> def;
     std::vector<int> columns;  // selected properties (indexes into def->props)
     int32_t rows = 0;
-    std::vector<moxrv::Cell> cells;  // rows * columns, row after row
-    moxrv::ByteStore bytes;          // the values' raw bytes
-    moxrv::ValueArea delivered;      // max(rows, 1) * columns places, column after column
-    std::vector<ZELRV_Object> objects;
-    int32_t next = 0;      // next row GetNext delivers
-    int32_t current = -1;  // row last delivered
+    std::vector<moxrv::Cell> cells;    // rows * columns, row after row
+    moxrv::ByteStore bytes;            // the values' raw bytes
+    moxrv::ValueArea delivered;        // max(rows, 1) * columns places, column after column
+    std::deque<ZELRV_Object> objects;  // the rows delivered so far
+    int32_t next = 0;                  // next row GetNext delivers
+    int32_t current = -1;              // row last delivered
 
     ~ZELRV_ObjectList() {
         for (ZELRV_Object &o : objects) o.marker = 0;

@@ -91,11 +91,14 @@ int32_t Deliver(ZELRV_ObjectList &list, int32_t row, int32_t col, char *name, in
         const size_t rows = std::max<size_t>(static_cast<size_t>(list.rows), 1);
         const size_t place = static_cast<size_t>(col) * rows + static_cast<size_t>(std::max(row, 0));
         ZELData *data = list.delivered.At(place, rows * list.columns.size());
-        // The place reads as zero until first written, and writing it again
-        // writes the same bytes: only the value, its type and length.
-        if (cell.has) std::memcpy(data->data, list.bytes.At(cell.offset), cell.length);
+        // The whole place is written each time (a place may hold what an
+        // earlier list left there): the value, zeros after it, its type and
+        // length.  Writing a place again writes the same bytes.
+        const size_t length = cell.has ? cell.length : 0;
+        if (length > 0) std::memcpy(data->data, list.bytes.At(cell.offset), length);
+        std::memset(data->data + length, 0, sizeof data->data - length);
         data->type = p.type;
-        data->length = cell.has ? cell.length : 0;
+        data->length = static_cast<int32_t>(length);
         *value = data;
     }
     return ZELRV_RC_OK;
@@ -161,9 +164,11 @@ std::string SelectSql(const ClassDef &c, const std::vector<int> &cols, const std
 
 }  // namespace
 
-// Areas up to this size come from the heap (zeroed); larger ones are
-// reserved address space, backed page by page as values are written.
-constexpr size_t kMappedAreaBytes = 256 * 1024;
+// Areas up to this size come from the heap, whose freed memory the next
+// list reuses without a page fault; larger ones are reserved address space,
+// backed page by page as values are written.  Neither is zeroed: Deliver
+// writes every byte of a place before handing it out.
+constexpr size_t kMappedAreaBytes = 32 * 1024 * 1024;
 
 ValueArea::~ValueArea() {
     if (mapped_)
@@ -177,7 +182,7 @@ ZELData *ValueArea::At(size_t index, size_t count) {
         if (count > SIZE_MAX / sizeof(ZELData)) throw std::bad_alloc();
         bytes_ = count * sizeof(ZELData);
         if (bytes_ < kMappedAreaBytes) {
-            base_ = static_cast<ZELData *>(std::calloc(count, sizeof(ZELData)));
+            base_ = static_cast<ZELData *>(std::malloc(bytes_));
         } else {
             void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (p != MAP_FAILED) {
@@ -370,11 +375,6 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
             ++l->rows;
         }
     }
-    l->objects.resize(static_cast<size_t>(l->rows));
-    for (int32_t i = 0; i < l->rows; ++i) {
-        l->objects[static_cast<size_t>(i)].list = l.get();
-        l->objects[static_cast<size_t>(i)].row = i;
-    }
     if (object_count != nullptr) *object_count = l->rows;
     if (property_count != nullptr) *property_count = static_cast<int32_t>(l->columns.size());
     *list = l.release();
@@ -389,6 +389,13 @@ int32_t Object_GetNext(ZELRV_ObjectList *list, ZELRV_Object **object, int32_t *p
     if (object == nullptr) return ZELRV_RC_INVALID_POINTER;
     if (list->next >= list->rows) return ZELRV_RC_END_OF_DATA;
     list->current = list->next++;
+    // Objects are made as they are delivered, in row order; a deque keeps
+    // the ones delivered earlier in place.
+    if (static_cast<size_t>(list->current) == list->objects.size()) {
+        ZELRV_Object &made = list->objects.emplace_back();
+        made.list = list;
+        made.row = list->current;
+    }
     *object = &list->objects[static_cast<size_t>(list->current)];
     if (position != nullptr) *position = list->current + 1;
     return list->next < list->rows ? ZELRV_RC_MORE_DATA : ZELRV_RC_OK;

@@ -119,6 +119,33 @@ TEST_F(ObjectListsTest, EarlierValuesStayValidAfterLaterGetNext) {
     }
 }
 
+// A list's value places may be memory an earlier list used: a delivered
+// value still holds only its own bytes, zeros after them (texts stay
+// terminated).  Long names are read and freed, then short ones are read in
+// lists of the same size, which take the same memory back.
+TEST_F(ObjectListsTest, ValuesInReusedMemoryHoldOnlyTheirOwnBytes) {
+    constexpr int kObjects = 20;
+    for (int i = 0; i < kObjects; ++i) {
+        ASSERT_EQ(0, CreateNamed("Switch", std::string(250, static_cast<char>('a' + i)), 1));
+        ASSERT_EQ(0, CreateNamed("Router", "r" + std::to_string(i), 2));
+    }
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(static_cast<size_t>(kObjects), Texts("Switch", nullptr, "name", "name").size());
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0;
+        ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Router", nullptr, "name", 0, &list, &count, 0, nullptr));
+        ZELRV_Object *obj = nullptr;
+        for (int i = 0; ZELRV_Object_GetNext(list, &obj, nullptr) != ZELRV_RC_END_OF_DATA; ++i) {
+            const ZELData *v = nullptr;
+            ASSERT_EQ(0, ZELRV_ObjectProperty_GetByName(obj, "name", nullptr, nullptr, &v, nullptr));
+            const std::string expected = "r" + std::to_string(i);
+            ASSERT_EQ(expected, reinterpret_cast<const char *>(v->data));
+            for (size_t b = expected.size(); b < sizeof v->data; ++b) ASSERT_EQ(0, v->data[b]) << i << " " << b;
+        }
+        ZELRV_ObjectList_Free(&list);
+    }
+}
+
 // Two lists of different selects alive at once, walked in turns: each
 // keeps its own objects and values, and freeing one leaves the other whole.
 TEST_F(ObjectListsTest, TwoListsAliveAtOnceKeepTheirOwnValues) {
