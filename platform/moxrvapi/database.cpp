@@ -155,6 +155,12 @@ int32_t Database::Exec(const char *sql) {
 
 int32_t Database::Begin() {
     int32_t rc = ZELRV_RC_OK;
+    if (batch_) {
+        // The batch's transaction must still be open: a savepoint outside
+        // one would start (and its release commit) a transaction of its own.
+        if (!InTransaction()) return ZELRV_RC_OPERATION_FAILED;
+        return Exec("SAVEPOINT zelrv_change");
+    }
     Statement s = Prepare("BEGIN IMMEDIATE", &rc);
     if (!s) return rc;
     if (s.Step() == StepResult::Error) return Fail(s.NativeCode());
@@ -163,6 +169,11 @@ int32_t Database::Begin() {
 
 int32_t Database::Commit() {
     int32_t rc = ZELRV_RC_OK;
+    if (batch_) {
+        rc = Exec("RELEASE zelrv_change");
+        if (rc != ZELRV_RC_OK) Rollback();
+        return rc;
+    }
     {
         Statement s = Prepare("COMMIT", &rc);
         if (!s) {
@@ -181,7 +192,29 @@ int32_t Database::Commit() {
 }
 
 void Database::Rollback() {
-    if (InTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!InTransaction()) return;
+    if (batch_) {
+        // Undo this change only; the batch goes on.
+        sqlite3_exec(db_, "ROLLBACK TO zelrv_change; RELEASE zelrv_change", nullptr, nullptr, nullptr);
+        return;
+    }
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+int32_t Database::BeginBatch() {
+    if (batch_) return ZELRV_RC_CONNECTION_BUSY;
+    const int32_t rc = Begin();
+    if (rc == ZELRV_RC_OK) batch_ = true;
+    return rc;
+}
+
+int32_t Database::EndBatch(bool commit) {
+    if (!batch_) return ZELRV_RC_INVALID_VALUE;
+    batch_ = false;
+    if (!InTransaction()) return ZELRV_RC_OPERATION_FAILED;
+    if (commit) return Commit();
+    Rollback();
+    return ZELRV_RC_OK;
 }
 
 bool Database::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }

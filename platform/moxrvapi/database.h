@@ -116,10 +116,21 @@ public:
     // Write transaction: BEGIN IMMEDIATE (waits for the write lock up to the
     // busy timeout).  Commit returns 0 or the mapped code; after a failed
     // commit the transaction is rolled back when SQLite left it open.
+    // Inside a batch each of them works on a savepoint of the batch's
+    // transaction instead, so that a failed change undoes itself only.
     int32_t Begin();
     int32_t Commit();
     void Rollback();
     bool InTransaction() const;
+
+    // A batch: one write transaction (BEGIN IMMEDIATE) around many changes,
+    // committed or rolled back as a whole by EndBatch.  Changes made
+    // meanwhile pay no commit of their own.  BeginBatch returns 0, 61 when
+    // a batch is already open, or the code of the BEGIN; EndBatch returns 0,
+    // 55 when no batch is open, 44 when the transaction was lost meanwhile
+    // (the engine rolled it back after an error), or the commit's code.
+    int32_t BeginBatch();
+    int32_t EndBatch(bool commit);
 
     // Records the connection's current error as the last native error and
     // returns its return code.  `unknown_outcome` is set when a change may
@@ -153,6 +164,7 @@ private:
     std::unordered_map<std::string, sqlite3_stmt *, Hash, std::equal_to<>> cache_;
     std::string last_error_;
     int last_native_ = 0;
+    bool batch_ = false;
 };
 
 // Maps a native result code to a return code (29 for busy/locked and other

@@ -178,6 +178,16 @@ int32_t Repository_GetOpenError(char *buffer, int32_t size) {
     return ZELRV_RC_OK;
 }
 
+int32_t Repository_BeginBatch(ZELRV_Repository *repository) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    return repository->db->BeginBatch();
+}
+
+int32_t Repository_EndBatch(ZELRV_Repository *repository, int32_t commit) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    return repository->db->EndBatch(commit != 0);
+}
+
 int32_t Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size, long *native) {
     if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
     if (buffer != nullptr && size > 0) CopyOut(buffer, static_cast<size_t>(size), repository->db->LastErrorText());

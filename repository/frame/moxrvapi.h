@@ -84,6 +84,7 @@ extern "C" {
 #define ZELRV_RC_SYSTEM_ERROR       54
 #define ZELRV_RC_INVALID_VALUE      55
 #define ZELRV_RC_VERSION            56
+#define ZELRV_RC_CONNECTION_BUSY    61
 #define ZELRV_RC_READONLY           62
 #define ZELRV_RC_INVALID_LENGTH     67
 
@@ -258,6 +259,27 @@ ZELRV_API int32_t ZELRV_Repository_GetSQLError(ZELRV_Repository *repository, cha
  * the reason; the return codes are unchanged.  Returns 0, or 11 for a NULL
  * buffer or a size below 1. */
 ZELRV_API int32_t ZELRV_Repository_GetOpenError(char *buffer, int32_t size);
+
+/* Opens a batch on `repository`: one write transaction (it waits for the
+ * write lock as every change does) around the changes made through this
+ * connection until ZELRV_Repository_EndBatch, so that they pay one commit
+ * together instead of one each.  Every change keeps its own behaviour and
+ * codes: a change that fails undoes itself only (it runs on a savepoint
+ * of the batch).  Other connections see nothing of the batch until it is
+ * committed, and their changes wait for it (up to the busy timeout).  A
+ * batch still open when the connection closes is rolled back.  An
+ * addition of this library for programs that make many changes at once
+ * (the zelex tool's "copy -r"); nothing else uses it.  Returns 0; 7
+ * invalid repository; 61 when a batch is already open; 29 when the write
+ * lock could not be had. */
+ZELRV_API int32_t ZELRV_Repository_BeginBatch(ZELRV_Repository *repository);
+
+/* Ends the batch of `repository`: with `commit` non-zero every change made
+ * in it is committed at once, otherwise every one is undone.  Returns 0; 7
+ * invalid repository; 55 when no batch is open; 44 when the batch was lost
+ * (the database engine rolled it back after an error; nothing of it was
+ * written); or the commit's code (the batch is then rolled back). */
+ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_t commit);
 
 /* ---- Classes -------------------------------------------------------------------- */
 

@@ -1,0 +1,69 @@
+// Batches: many changes in one transaction, each change still undoing
+// itself when it fails, the whole committed or undone at the end.
+#include "platform/moxrvapi/fixture.h"
+
+namespace moxrv_test {
+namespace {
+
+class BatchTest : public RepositoryTest {
+protected:
+    void SetUp() override {
+        RepositoryTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &other_, nullptr, nullptr));
+    }
+    void TearDown() override {
+        ZELRV_Repository_Disconnect(&other_);
+        RepositoryTest::TearDown();
+    }
+    // The number of Routers named `name`, seen through `repo`.
+    int32_t Routers(const std::string &name, ZELRV_Repository *repo) {
+        return CountByText("Router", "name", name, repo);
+    }
+
+    ZELRV_Repository *other_ = nullptr;  // a second connection to the same file
+};
+
+TEST_F(BatchTest, CommittedTogetherOrUndoneTogether) {
+    struct Case {
+        int32_t commit;
+        int32_t after;  // Routers "r" seen afterwards through the other connection
+    } cases[] = {{1, 2}, {0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.commit);
+        ASSERT_EQ(0, ZELRV_Object_Delete(repo_, "Router", nullptr, nullptr));
+        ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
+        ASSERT_EQ(0, CreateNamed("Router", "r", 1));
+        // A change that fails in the batch undoes itself only.
+        EXPECT_EQ(ZELRV_RC_REQUIRED_MISSING, CreateNamed("Router", "no-ip", 2, nullptr));
+        ASSERT_EQ(0, CreateNamed("Router", "r", 3));
+        EXPECT_EQ(2, Routers("r", repo_));
+        EXPECT_EQ(0, Routers("no-ip", repo_));
+        EXPECT_EQ(0, Routers("r", other_));  // nothing shows outside before the end
+        ASSERT_EQ(0, ZELRV_Repository_EndBatch(repo_, c.commit));
+        EXPECT_EQ(c.after, Routers("r", other_));
+    }
+}
+
+TEST_F(BatchTest, Misuse) {
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Repository_EndBatch(repo_, 1));
+    ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
+    EXPECT_EQ(ZELRV_RC_CONNECTION_BUSY, ZELRV_Repository_BeginBatch(repo_));
+    // Another connection cannot write meanwhile (busy, so repeatable).
+    EXPECT_EQ(ZELRV_RC_DATABASE, ZELRV_Repository_BeginBatch(other_));
+    EXPECT_EQ(0, ZELRV_Repository_EndBatch(repo_, 1));
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_BeginBatch(nullptr));
+}
+
+TEST_F(BatchTest, OpenWhenTheConnectionClosesIsUndone) {
+    ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
+    ASSERT_EQ(0, CreateNamed("Router", "r", 1));
+    ASSERT_EQ(0, ZELRV_Repository_Disconnect(&repo_));
+    EXPECT_EQ(0, Routers("r", other_));
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &repo_, nullptr, nullptr));
+    EXPECT_EQ(0, CreateNamed("Router", "r", 1));  // the connection works as before
+    EXPECT_EQ(1, Routers("r", other_));
+}
+
+}  // namespace
+}  // namespace moxrv_test
