@@ -238,6 +238,8 @@ Session::~Session() {
     ZELRV_Kernel_Stop(&kernel_);
 }
 
+int ReportOpenFailure(int32_t rc, const std::string &path) { return OpenFailure(rc, path); }
+
 int32_t Session::Open(const std::string &path) {
     int32_t rc = ZELRV_Kernel_Start("zelex", &kernel_, 0);
     if (rc != 0) return rc;

@@ -117,6 +117,11 @@ bool MakeParentFolder(const std::string &path);
 // returns 1, the tool's exit code for a failed call.
 int Fail(int32_t code, const std::string &detail = {});
 
+// Reports a repository `path` that could not be opened (the client code
+// `rc`): the code's text, the path and the system's or database's reason,
+// or how to make a missing one.  Returns 1.
+int ReportOpenFailure(int32_t rc, const std::string &path);
+
 // Prints "zelex <verb>: <message>" and the verb's usage on stderr; returns 2.
 int UsageError(const Verb &verb, const std::string &message);
 
@@ -180,6 +185,12 @@ int RunGet(const Call &call);
 int RunSet(const Call &call);
 int RunIlps(const Call &call);
 int RunIlpDefault(const Call &call);
+int RunCopy(const Call &call);
+int RunUpdateCopy(const Call &call);
+int RunLink(const Call &call);
+int RunUnlink(const Call &call);
+int RunLinks(const Call &call);
+int RunLinkCheck(const Call &call);
 
 }  // namespace zelex_tool
 

@@ -20,6 +20,11 @@ constexpr std::size_t kMaxWords = 64;
 constexpr Option kInitOptions[] = {{"--schema", nullptr, true}, {"--exist-ok"}};
 constexpr Option kSubclassesOptions[] = {{"--all"}, {"--leaves"}, {"--tree"}};
 constexpr Option kObjectsOptions[] = {{"--classes"}, {"--long"}, {"--recursive"}};
+constexpr Option kCopyOptions[] = {{"--to", nullptr, true}, {"--prefix", nullptr, true}, {"--recursive", "-r"}};
+constexpr Option kUpdateCopyOptions[] = {
+    {"--to", nullptr, true}, {"--prefix", nullptr, true}, {"--severity"}, {"--status-only"}, {"--existing-only"}};
+constexpr Option kLinkOptions[] = {{"--class", nullptr, true}};
+constexpr Option kLinkCheckOptions[] = {{"--in", nullptr, true}, {"--class", nullptr, true}, {"--sequence"}};
 
 // What the verbs that write property values accept (values.h).
 constexpr const char kValueRules[] =
@@ -60,6 +65,24 @@ constexpr Verb kVerbs[] = {
      .max_words = 1,
      .repository = RepositoryFrom::kOption,
      .run = RunClps},
+    {.name = "copy",
+     .summary = "copy an object (-r: with everything included below it) into another repository",
+     .usage = "zelex copy CLASS (OBJECT | --uuid UUID) --to DEST [--prefix P] [-r] [--repo REPO] [--plain]",
+     .details = "The source is --repo (or the default repository).  The copy keeps the object's UUID and every\n"
+                "property but the insertion and modification dates; its status number is translated to the\n"
+                "number of the same status name in DEST.  An object that already has a copy in DEST (the\n"
+                "same UUID) is refused: \"zelex update-copy\" brings a copy up to date.\n"
+                "--prefix P        put P in front of the copy's name and label (the object's name must be\n"
+                "                  its own; with -r the prefix goes to this object only)\n"
+                "-r, --recursive   also copy every object included below it, and those inclusions; all\n"
+                "                  are copied in one transaction, or none\n"
+                "Prints the numbers of objects and inclusions copied (--plain: OBJECTS<tab>INCLUSIONS).\n",
+     .options = kCopyOptions,
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunCopy,
+     .object_word = 1},
     {.name = "get",
      .summary = "print one property value of an object",
      .usage = "zelex get CLASS (OBJECT | --uuid UUID) PROPERTY [--repo REPO] [--plain]",
@@ -97,6 +120,38 @@ constexpr Verb kVerbs[] = {
      .max_words = 1,
      .repository = RepositoryFrom::kCreate,
      .run = RunInit},
+    {.name = "link",
+     .summary = "link an object (the source) to another (the destination)",
+     .usage = "zelex link SRC_CLASS SRC DEST_CLASS DEST [--class C] [--repo REPO] [--plain]",
+     .details = "--class C  the link's class: \"Link\" (the default) or a class derived from it\n"
+                "Prints the new link's UUID (--plain: the UUID alone).\n",
+     .options = kLinkOptions,
+     .min_words = 4,
+     .max_words = 4,
+     .repository = RepositoryFrom::kOption,
+     .run = RunLink},
+    {.name = "link-check",
+     .summary = "check that both ends of a link exist, in its own repository or in another one",
+     .usage = "zelex link-check LINK_UUID [--in REPO2] [--class C] [--sequence] [--repo REPO] [--plain]",
+     .details = "The link is looked for in --repo (or the default repository), of the class C (\"Link\" by\n"
+                "default); its ends are looked for in REPO2 (default: the same repository).\n"
+                "--sequence  each end must instead be included somewhere with the end's sequence number\n"
+                "Exit status 0 when the link is valid, 1 when it is not.\n",
+     .options = kLinkCheckOptions,
+     .min_words = 1,
+     .max_words = 1,
+     .repository = RepositoryFrom::kOption,
+     .run = RunLinkCheck},
+    {.name = "links",
+     .summary = "list the links that start or end at an object, with their other end",
+     .usage = "zelex links CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
+     .details = "Columns: DIRECTION (to: the object is the source; from: the destination), the other end's\n"
+                "CLASS, NAME (\"(missing)\" when it no longer exists) and UUID, LINK_CLASS, LINK (its UUID).\n",
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunLinks,
+     .object_word = 1},
     {.name = "objects",
      .summary = "list the objects of a class whose properties equal every PROP=VALUE",
      .usage = "zelex objects CLASS [PROP=VALUE...] [--long] [--recursive] [--classes] [--repo REPO] [--plain]",
@@ -152,6 +207,31 @@ constexpr Verb kVerbs[] = {
      .repository = RepositoryFrom::kOption,
      .run = RunSubclasses,
      .exclusive = {"--all", "--leaves"}},
+    {.name = "unlink",
+     .summary = "remove the links from one object to another",
+     .usage = "zelex unlink SRC_CLASS SRC DEST_CLASS DEST [--class C] [--repo REPO] [--plain]",
+     .details = "Every link of the class C (\"Link\" by default) from SRC to DEST goes.\n",
+     .options = kLinkOptions,
+     .min_words = 4,
+     .max_words = 4,
+     .repository = RepositoryFrom::kOption,
+     .run = RunUnlink},
+    {.name = "update-copy",
+     .summary = "bring the copy of an object in another repository up to date",
+     .usage = "zelex update-copy CLASS (OBJECT | --uuid UUID) --to DEST [--prefix P] [--severity] [--status-only]\n"
+              "                   [--existing-only] [--repo REPO] [--plain]",
+     .details = "The copy is the object named P + OBJECT in DEST, with the object's UUID; its name is left\n"
+                "alone, its label gets the prefix.\n"
+                "--severity       also write the severity\n"
+                "--status-only    write only the status number (translated), the propagation flag and,\n"
+                "                 with --severity, the severity\n"
+                "--existing-only  pass over the properties the copy's class does not have\n",
+     .options = kUpdateCopyOptions,
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunUpdateCopy,
+     .object_word = 1},
 };
 
 // "zelex --help" lists the verbs in table order.
