@@ -157,9 +157,9 @@ void CopyObjects(benchmark::State &state, bool zelex) {
     int64_t n = 0;
     for (auto _ : state) {
         const std::string name = ObjectName(n++ % kSourceObjects);
-        const int32_t rc = zelex ? ZELEx_CopyObject(source.repository(), destination.repository(), "Device",
-                                                    name.c_str(), nullptr)
-                                 : StoreCopy(source.repository(), destination.repository(), name);
+        const int32_t rc =
+            zelex ? ZELEx_CopyObject(source.repository(), destination.repository(), "Device", name.c_str(), nullptr)
+                  : StoreCopy(source.repository(), destination.repository(), name);
         if (rc != 0) {
             state.SkipWithError("copy failed");
             break;

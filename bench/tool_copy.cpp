@@ -28,7 +28,8 @@ std::string Schema() { return std::string(ZELEX_SOURCE_DIR) + "/schemas/network.
 
 void MakeRepository(const std::string &path) {
     std::filesystem::remove(path);
-    const std::string command = std::string(ZELEX_TOOL_PATH) + " init " + path + " --schema " + Schema() + " >/dev/null";
+    const std::string command =
+        std::string(ZELEX_TOOL_PATH) + " init " + path + " --schema " + Schema() + " >/dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
 }
 
@@ -49,15 +50,14 @@ void MakeObject(ZELRV_Repository *repository, const char *cls, int64_t n, const 
     if (std::strcmp(cls, "Interface") == 0) {
         ZELRV_PropertyList_Add(list, "if_index", ZELRV_TYPE_LONG, 4, &one, 0);
     } else {
-        ZELRV_PropertyList_Add(list, std::strcmp(cls, "Subnet") == 0 ? "network" : "ip_address", 0, 8, "10.0.0.0",
-                               0);
+        ZELRV_PropertyList_Add(list, std::strcmp(cls, "Subnet") == 0 ? "network" : "ip_address", 0, 8, "10.0.0.0", 0);
     }
     if (ZELRV_Object_Create(repository, cls, list) != 0) std::abort();
     ZELRV_PropertyList_Free(&list);
 }
 
-void Include(ZELRV_Repository *repository, int64_t k, const char *parent_class, int64_t parent,
-             const char *child_class, int64_t child) {
+void Include(ZELRV_Repository *repository, int64_t k, const char *parent_class, int64_t parent, const char *child_class,
+             int64_t child) {
     const ZELEx_UUID uuid = Numbered(k, 2), p = Numbered(parent, 1), c = Numbered(child, 1);
     ZELRV_PropertyList *list = nullptr;
     ZELRV_PropertyList_Allocate(&list, 5);

@@ -45,7 +45,10 @@ protected:
         for (int i = 0; i < 50; ++i) {
             const std::string router = "r" + std::to_string(i);
             const std::string port = "r" + std::to_string(i) + "-eth0";
-            Make("Router", router, {{"ip_address", "10.1.0." + std::to_string(i)}, {"location", "O'Brien's rack"}, {"label", "Router " + std::to_string(i)}});
+            Make("Router", router,
+                 {{"ip_address", "10.1.0." + std::to_string(i)},
+                  {"location", "O'Brien's rack"},
+                  {"label", "Router " + std::to_string(i)}});
             Make("Interface", port, {{"if_index", "1"}});
             ASSERT_EQ(0, ZELEx_CreateInclusion(repository_, "net-a", router.c_str(), "Subnet", "Router"));
             ASSERT_EQ(0, ZELEx_CreateInclusion(repository_, router.c_str(), port.c_str(), "Router", "Interface"));
@@ -89,7 +92,8 @@ TEST_F(CopyVerbs, CopyASubnetWithEverythingInIt) {
     EXPECT_EQ("copied Subnet net-a to " + dest_ + ": 101 objects, 100 inclusions\n", r.out);
     EXPECT_EQ(Tool({"objects", "ManagedObject", "--recursive", "--long", "--plain"}).out,
               InDest({"objects", "ManagedObject", "--recursive", "--long", "--plain"}).out);
-    EXPECT_EQ(Sorted(Tool({"objects", "Inclusion", "--plain"}).out), Sorted(InDest({"objects", "Inclusion", "--plain"}).out));
+    EXPECT_EQ(Sorted(Tool({"objects", "Inclusion", "--plain"}).out),
+              Sorted(InDest({"objects", "Inclusion", "--plain"}).out));
     EXPECT_EQ("O'Brien's rack\n", InDest({"get", "Router", "r7", "location", "--plain"}).out);
 
     // A second copy is refused whole; the destination stays as it was.
@@ -108,20 +112,25 @@ TEST_F(CopyVerbs, CopyAndUpdateOneObject) {
         int status;
         std::string out_or_err;  // the first line of stdout on success, of stderr otherwise
     } cases[] = {
-        {{"copy", "Router", "r1", "--to", "DEST", "--prefix", "A_"}, 0,
+        {{"copy", "Router", "r1", "--to", "DEST", "--prefix", "A_"},
+         0,
          "copied Router r1 to {DEST}: 1 object, 0 inclusions"},
-        {{"copy", "Router", "r1", "--to", "DEST"}, 1,
+        {{"copy", "Router", "r1", "--to", "DEST"},
+         1,
          "zelex copy: Router r1 already has a copy in {DEST} (the same UUID); bring it up to date with \"zelex "
          "update-copy\""},
         {{"copy", "Router", "nobody", "--to", "DEST"}, 1, "error 8: Invalid object: Router nobody"},
         {{"copy", "Router", "r1"}, 2, "zelex copy: --to DEST is required"},
-        {{"copy", "Router", "r2", "--to", "/nowhere/x.zrep"}, 1,
+        {{"copy", "Router", "r2", "--to", "/nowhere/x.zrep"},
+         1,
          "error 7: Invalid repository: /nowhere/x.zrep: no such file; create a repository with \"zelex init "
          "/nowhere/x.zrep\""},
         {{"set", "Router", "r1", "location=rack-9"}, 0, "Router r1: location set to \"rack-9\""},
-        {{"update-copy", "Router", "r1", "--to", "DEST"}, 1,
+        {{"update-copy", "Router", "r1", "--to", "DEST"},
+         1,
          "zelex update-copy: {DEST} has no Router named \"r1\"; make the copy with \"zelex copy\""},
-        {{"update-copy", "Router", "r1", "--to", "DEST", "--prefix", "A_", "--status-only"}, 0,
+        {{"update-copy", "Router", "r1", "--to", "DEST", "--prefix", "A_", "--status-only"},
+         0,
          "updated Router A_r1 in {DEST}"},
         {{"update-copy", "Router", "r1", "--to", "DEST", "--prefix", "A_"}, 0, "updated Router A_r1 in {DEST}"},
     };
@@ -137,7 +146,8 @@ TEST_F(CopyVerbs, CopyAndUpdateOneObject) {
         if (c.args[0] == "update-copy" && c.status == 0) {
             // --status-only leaves the location; the full update brings it.
             const bool full = c.args.size() == 7;
-            EXPECT_EQ(full ? "rack-9\n" : "O'Brien's rack\n", InDest({"get", "Router", "A_r1", "location", "--plain"}).out);
+            EXPECT_EQ(full ? "rack-9\n" : "O'Brien's rack\n",
+                      InDest({"get", "Router", "A_r1", "location", "--plain"}).out);
         }
     }
     EXPECT_EQ("A_Router 1\n", InDest({"get", "Router", "A_r1", "label", "--plain"}).out);
@@ -178,7 +188,8 @@ TEST_F(CopyVerbs, Links) {
         int status;
         std::string err;
     } refusals[] = {
-        {{"link", "Router", "r1", "Router", "r2", "--class", "Subnet"}, 1,
+        {{"link", "Router", "r1", "Router", "r2", "--class", "Subnet"},
+         1,
          "zelex link: \"Subnet\" is not a link class (\"Link\" or a class derived from it)"},
         {{"link", "Router", "r1", "Router", "nobody"}, 1, "error 8: Invalid object: Router nobody"},
         {{"link-check", "not-a-uuid"}, 2, "zelex link-check: \"not-a-uuid\" is not a UUID (8-4-4-4-12 hex digits)"},

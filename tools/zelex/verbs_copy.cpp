@@ -96,8 +96,8 @@ int RunCopy(const Call &call) {
         if (const int32_t rc = FindByName(call.repository, top.cls, top.name, &count, nullptr); rc != 0)
             return Fail(rc, Label(top));
         if (count != 1)
-            return Refuse(call.verb, "--prefix needs a name that only this object has; " + std::to_string(count) +
-                                         " " + top.cls + " objects are named \"" + top.name + "\"");
+            return Refuse(call.verb, "--prefix needs a name that only this object has; " + std::to_string(count) + " " +
+                                         top.cls + " objects are named \"" + top.name + "\"");
     }
     Session destination;
     std::string dest_path;
@@ -180,8 +180,8 @@ int RunUpdateCopy(const Call &call) {
         return Refuse(call.verb, dest_path + " has no " + top.cls + " named \"" + copy_name +
                                      "\"; make the copy with \"zelex copy\"");
     if (count > 1)
-        return Refuse(call.verb, std::to_string(count) + " " + top.cls + " objects are named \"" + copy_name + "\" in " +
-                                     dest_path + ": the update would change them all");
+        return Refuse(call.verb, std::to_string(count) + " " + top.cls + " objects are named \"" + copy_name +
+                                     "\" in " + dest_path + ": the update would change them all");
     // And it must be a copy of this object: the same UUID.
     std::string found_name;
     rc = FindByUuid(destination.repository(), top.cls, top.uuid, &count, &found_name);
