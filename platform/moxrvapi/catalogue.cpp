@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace moxrv {
 
@@ -493,6 +494,23 @@ int32_t Catalogue::CheckTables(Database &db) const {
         }
     }
     return ZELRV_RC_OK;
+}
+
+std::vector<std::shared_ptr<const ClassDef>> Catalogue::Subtree(std::string_view root) const {
+    std::vector<std::shared_ptr<const ClassDef>> out;
+    auto found = classes_.find(root);
+    if (found == classes_.end()) return out;
+    std::set<int64_t> ids = {found->second->id};
+    // A class's superclass may come after it in name order: repeat until
+    // no class joins (the depth of the tree, at most).
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &entry : classes_)
+            if (ids.count(entry.second->super_id) != 0 && ids.insert(entry.second->id).second) grew = true;
+    }
+    for (const auto &entry : classes_)
+        if (ids.count(entry.second->id) != 0) out.push_back(entry.second);
+    return out;
 }
 
 int32_t Catalogue::Refresh(Database &db) {

@@ -114,6 +114,9 @@ public:
     // Reloads when the generation in the database differs from the cache's.
     int32_t Refresh(Database &db);
     int32_t Reload(Database &db);
+    // The cached class `root` (exact) and every class below it, in name
+    // order; empty when `root` is not cached.  Call Refresh first.
+    std::vector<std::shared_ptr<const ClassDef>> Subtree(std::string_view root) const;
     // Checks that the object table of every cached class has the columns
     // the catalogue gives it, in order and with their types.  Returns 0, 7
     // with the first difference kept as the connection's last error, or a

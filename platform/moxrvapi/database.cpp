@@ -153,6 +153,27 @@ int32_t Database::Exec(const char *sql) {
     return native == SQLITE_OK ? ZELRV_RC_OK : Fail(native);
 }
 
+int32_t Database::CheckIntegrity(std::vector<std::string> *problems) {
+    int32_t rc = ZELRV_RC_OK;
+    {
+        // One row "ok" for a sound file, otherwise one row a problem.
+        Statement s = Prepare("PRAGMA integrity_check", &rc);
+        if (!s) return rc;
+        rc = EachRow(s, [&] {
+            if (std::string_view(s.Text(0)) != "ok") problems->emplace_back(s.Text(0));
+        });
+        if (rc != ZELRV_RC_OK) return rc;
+    }
+    // Rows: table, rowid, referenced table, constraint number.  No row when
+    // no table declares a foreign key.
+    Statement s = Prepare("PRAGMA foreign_key_check", &rc);
+    if (!s) return rc;
+    return EachRow(s, [&] {
+        problems->push_back(std::string("foreign key ") + s.Text(3) + " of table " + s.Text(0) + " row " + s.Text(1) +
+                            ": no row in " + s.Text(2));
+    });
+}
+
 int32_t Database::Begin() {
     int32_t rc = ZELRV_RC_OK;
     if (batch_) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -131,6 +132,12 @@ public:
     // (the engine rolled it back after an error), or the commit's code.
     int32_t BeginBatch();
     int32_t EndBatch(bool commit);
+
+    // The engine's own check of the file: its structure, its indexes and,
+    // where the tables declare any, its foreign keys.  Appends one line to
+    // *problems for each problem found (none for a sound file).  Returns 0
+    // when the check ran, or the mapped code.
+    int32_t CheckIntegrity(std::vector<std::string> *problems);
 
     // Records the connection's current error as the last native error and
     // returns its return code.  `unknown_outcome` is set when a change may

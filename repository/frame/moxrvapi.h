@@ -281,6 +281,64 @@ ZELRV_API int32_t ZELRV_Repository_BeginBatch(ZELRV_Repository *repository);
  * written); or the commit's code (the batch is then rolled back). */
 ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_t commit);
 
+/* ---- Checking a repository ------------------------------------------------------ */
+
+/* What ZELRV_Repository_Check found. */
+#define ZELRV_CHECK_DATABASE 1 /* a problem the database engine's own check reports */
+#define ZELRV_CHECK_DANGLING 2 /* an association (an Inclusion) one of whose ends no longer exists */
+
+/* ZELRV_Repository_Check's flag: remove the dangling associations. */
+#define ZELRV_CHECK_REMOVE_DANGLING 1
+
+/* One end of an association as the association records it (texts are ""
+ * in a DATABASE finding). */
+typedef struct ZELRV_CheckEnd {
+    const char *role;       /* "parent" or "child" */
+    const char *class_name; /* the class recorded ("" when none) */
+    unsigned char uuid[16]; /* the UUID recorded (zeros when none) */
+    int32_t has_uuid;       /* 1 when a UUID is recorded */
+    int32_t missing;        /* 1 when no object of that class carries that UUID */
+} ZELRV_CheckEnd;
+
+/* One finding, valid during the callback only. */
+typedef struct ZELRV_CheckFinding {
+    int32_t kind;           /* ZELRV_CHECK_DATABASE or ZELRV_CHECK_DANGLING */
+    const char *text;       /* DATABASE: the engine's report line; DANGLING: "" */
+    const char *class_name; /* DANGLING: the association's class ("Inclusion" or a subclass); DATABASE: "" */
+    unsigned char uuid[16]; /* DANGLING: the association's UUID (zeros when none) */
+    ZELRV_CheckEnd ends[2]; /* DANGLING: its two ends (parent, child), at least one of them missing */
+    int32_t removed;        /* DANGLING: 1 when the check removed it */
+} ZELRV_CheckFinding;
+
+typedef void (*ZELRV_CheckCallback)(const ZELRV_CheckFinding *finding, void *context);
+
+/*
+ * Checks the repository: first the database engine's own check of the file
+ * (its structure and indexes), then every association whose end no longer
+ * exists: an object of the class "Inclusion" (or of a class below it) whose
+ * parent or child is not an object of the recorded class with the recorded
+ * UUID (deleting an object leaves its inclusions).  Calls `callback` (may be
+ * NULL) once for each finding, database findings first, associations in
+ * class and creation order, and stores their number in *found (may be NULL).
+ *
+ * With ZELRV_CHECK_REMOVE_DANGLING in `flags`, the dangling associations
+ * are found and removed in one write transaction, so exactly the ones
+ * reported go and nothing else changes; nothing is removed when the
+ * database's own check found a problem (a damaged file is not written to).
+ * The callback runs after the transaction ended and tells in `removed`
+ * whether each association went; it must not use the same connection
+ * meanwhile.
+ *
+ * Returns 0 when the check ran to its end (whatever it found); 7 invalid
+ * repository; 55 for unknown flags; 29 when the database stayed busy; or
+ * the database's code.  After a failure nothing was removed and only the
+ * database engine's findings (if any) were reported.  An addition of this
+ * library for tools such as "zelex check"; the return codes of the other
+ * functions are unchanged.
+ */
+ZELRV_API int32_t ZELRV_Repository_Check(ZELRV_Repository *repository, int32_t flags, ZELRV_CheckCallback callback,
+                                         void *context, int32_t *found);
+
 /* ---- Classes -------------------------------------------------------------------- */
 
 /* Class criteria: cleared criteria (and NULL criteria) select every class.

@@ -1,0 +1,178 @@
+// ZELRV_Repository_Check: the database's own check, and the inclusions whose
+// parent or child no longer exists, found and (on request) removed.
+#include <string>
+#include <vector>
+
+#include "platform/moxrvapi/fixture.h"
+#include "support/sql.h"
+
+namespace moxrv_test {
+namespace {
+
+using zelex_test::SqlValue;
+
+// One finding, copied out of the callback.
+struct Found {
+    int32_t kind = 0;
+    std::string text, cls;
+    unsigned char uuid = 0;  // first byte of the association's UUID
+    std::string parent_class, child_class;
+    int32_t parent_missing = 0, child_missing = 0, removed = 0;
+};
+
+void Collect(const ZELRV_CheckFinding *f, void *context) {
+    Found found;
+    found.kind = f->kind;
+    found.text = f->text;
+    found.cls = f->class_name;
+    found.uuid = f->uuid[0];
+    found.parent_class = f->ends[0].class_name;
+    found.child_class = f->ends[1].class_name;
+    found.parent_missing = f->ends[0].missing;
+    found.child_missing = f->ends[1].missing;
+    found.removed = f->removed;
+    EXPECT_STREQ(f->kind == ZELRV_CHECK_DANGLING ? "parent" : "", f->ends[0].role);
+    EXPECT_STREQ(f->kind == ZELRV_CHECK_DANGLING ? "child" : "", f->ends[1].role);
+    static_cast<std::vector<Found> *>(context)->push_back(found);
+}
+
+class CheckTest : public RepositoryTest {
+protected:
+    void SetUp() override {
+        RepositoryTest::SetUp();
+        char error[256];
+        ASSERT_EQ(0, ZELRV_Schema_LoadText(repo_, "class Containment : Inclusion\nend\n", error, sizeof error))
+            << error;
+    }
+
+    // An inclusion of `cls` with the UUID {n}: parent {parent} of
+    // `parent_class`, child {child} of `child_class` (null: not recorded).
+    void Include(const char *cls, unsigned char n, const char *parent_class, unsigned char parent,
+                 const char *child_class, unsigned char child) {
+        ZELRV_PropertyList *list = nullptr;
+        ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 5));
+        const unsigned char uuid[16] = {n}, parent_uuid[16] = {parent}, child_uuid[16] = {child};
+        ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
+        ZELRV_PropertyList_Add(list, "parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid, 0);
+        ZELRV_PropertyList_Add(list, "child_uuid", ZELRV_TYPE_UUID, 16, child_uuid, 0);
+        if (parent_class != nullptr)
+            ZELRV_PropertyList_Add(list, "parent_class", ZELRV_TYPE_STRING, 30, parent_class, 0);
+        if (child_class != nullptr) ZELRV_PropertyList_Add(list, "child_class", ZELRV_TYPE_STRING, 30, child_class, 0);
+        EXPECT_EQ(0, ZELRV_Object_Create(repo_, cls, list));
+        ZELRV_PropertyList_Free(&list);
+    }
+
+    int32_t Check(int32_t flags, std::vector<Found> *found) {
+        int32_t count = -1;
+        const int32_t rc = ZELRV_Repository_Check(repo_, flags, Collect, found, &count);
+        EXPECT_EQ(static_cast<int32_t>(found->size()), count);
+        return rc;
+    }
+
+    // The first bytes of the UUIDs of the inclusions of `cls`, in creation order.
+    std::string Inclusions(const char *cls) {
+        return SqlValue(path_, std::string("SELECT group_concat(b, ' ') FROM (SELECT hex(substr(uuid, 1, 1)) AS b FROM "
+                                           "\"obj_") +
+                                   cls + "\" ORDER BY rowid)");
+    }
+};
+
+TEST_F(CheckTest, ACleanRepositoryHasNoFindings) {
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    ASSERT_EQ(0, CreateNamed("Switch", "s1", 2));
+    Include("Inclusion", 0x10, "Router", 1, "Switch", 2);
+    Include("Containment", 0x11, "Switch", 2, "Router", 1);
+    std::vector<Found> found;
+    EXPECT_EQ(0, Check(0, &found));
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(0, Check(ZELRV_CHECK_REMOVE_DANGLING, &found));
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ("10", Inclusions("Inclusion"));
+}
+
+// Every way an end can be gone; the sound inclusions beside them stay.
+TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    ASSERT_EQ(0, CreateNamed("Router", "r2", 2));
+    ASSERT_EQ(0, CreateNamed("Switch", "s1", 3));
+    Include("Inclusion", 0x10, "Router", 1, "Switch", 3);      // sound
+    Include("Inclusion", 0x11, "Router", 2, "Switch", 3);      // parent r2 deleted below
+    Include("Inclusion", 0x12, "Router", 1, "Router", 2);      // child r2 deleted below
+    Include("Inclusion", 0x13, "Router", 2, "Router", 2);      // both ends
+    Include("Inclusion", 0x14, "Switch", 1, "Switch", 3);      // a UUID of a Router, recorded as a Switch
+    Include("Inclusion", 0x15, "Gone", 1, "Switch", 3);        // no such class
+    Include("Inclusion", 0x16, "StatusName", 1, "Switch", 3);  // a class without UUIDs
+    Include("Inclusion", 0x17, nullptr, 1, "Switch", 3);       // no class recorded
+    Include("Containment", 0x20, "Router", 1, "Switch", 3);    // sound, in a subclass
+    Include("Containment", 0x21, "Router", 1, "Router", 2);    // dangling, in a subclass
+    ASSERT_EQ("", SqlValue(path_, "DELETE FROM \"obj_Router\" WHERE name = 'r2'"));
+
+    const struct {
+        unsigned char uuid;
+        const char *cls, *parent_class, *child_class;
+        int32_t parent_missing, child_missing;
+    } expected[] = {
+        {0x21, "Containment", "Router", "Router", 0, 1},   {0x11, "Inclusion", "Router", "Switch", 1, 0},
+        {0x12, "Inclusion", "Router", "Router", 0, 1},     {0x13, "Inclusion", "Router", "Router", 1, 1},
+        {0x14, "Inclusion", "Switch", "Switch", 1, 0},     {0x15, "Inclusion", "Gone", "Switch", 1, 0},
+        {0x16, "Inclusion", "StatusName", "Switch", 1, 0}, {0x17, "Inclusion", "", "Switch", 1, 0},
+    };
+    for (const int32_t flags : {0, ZELRV_CHECK_REMOVE_DANGLING}) {
+        SCOPED_TRACE(flags);
+        std::vector<Found> found;
+        EXPECT_EQ(0, Check(flags, &found));
+        ASSERT_EQ(std::size(expected), found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ZELRV_CHECK_DANGLING, found[i].kind);
+            EXPECT_EQ(expected[i].uuid, found[i].uuid);
+            EXPECT_EQ(expected[i].cls, found[i].cls);
+            EXPECT_EQ(expected[i].parent_class, found[i].parent_class);
+            EXPECT_EQ(expected[i].child_class, found[i].child_class);
+            EXPECT_EQ(expected[i].parent_missing, found[i].parent_missing);
+            EXPECT_EQ(expected[i].child_missing, found[i].child_missing);
+            EXPECT_EQ(flags, found[i].removed);
+        }
+        if (flags == 0) {
+            EXPECT_EQ("10 11 12 13 14 15 16 17", Inclusions("Inclusion"));
+        }
+    }
+    EXPECT_EQ("10", Inclusions("Inclusion"));
+    EXPECT_EQ("20", Inclusions("Containment"));
+    EXPECT_EQ("2",
+              SqlValue(path_, "SELECT (SELECT count(*) FROM \"obj_Router\") + (SELECT count(*) FROM \"obj_Switch\")"));
+    std::vector<Found> found;
+    EXPECT_EQ(0, Check(0, &found));
+    EXPECT_TRUE(found.empty());
+}
+
+// A damaged index is reported with the engine's words, and nothing is
+// removed from a damaged file even when asked.
+TEST_F(CheckTest, ADamagedFileIsReportedAndNotWritten) {
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    Include("Inclusion", 0x10, "Router", 9, "Router", 1);
+    ZELRV_Repository_Disconnect(&repo_);
+    ASSERT_EQ("", SqlValue(path_,
+                           "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'CREATE INDEX "
+                           "\"obj_Router__name\" ON \"obj_Router\"(\"ip_address\")' WHERE name = 'obj_Router__name'"));
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &repo_, nullptr, nullptr));
+    std::vector<Found> found;
+    EXPECT_EQ(0, Check(ZELRV_CHECK_REMOVE_DANGLING, &found));
+    ASSERT_EQ(2u, found.size());
+    EXPECT_EQ(ZELRV_CHECK_DATABASE, found[0].kind);
+    EXPECT_EQ("row 1 missing from index obj_Router__name", found[0].text);
+    EXPECT_EQ(ZELRV_CHECK_DANGLING, found[1].kind);
+    EXPECT_EQ(0, found[1].removed);
+    EXPECT_EQ("10", Inclusions("Inclusion"));
+}
+
+TEST_F(CheckTest, BadArguments) {
+    int32_t count = -1;
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Repository_Check(repo_, 2, nullptr, nullptr, &count));
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_Check(nullptr, 0, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, ZELRV_Repository_Check(repo_, 0, nullptr, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace moxrv_test
