@@ -131,6 +131,12 @@ TEST_F(Completion, VerbsClassesObjectsAndProperties) {
         {r + "objects Router ve", "vendor= "},
         {r + "clp-set Router ic", "icon= "},
         {r + "clp-get Router de", "description "},
+        {r + "delete Router co", "core-1 core-2 "},
+        {r + "delete Router core-1 --d", "--dry-run "},
+        {r + "include Router core-1 Ro", "Router "},
+        {r + "exclude Router core-1 Router co", "core-1 core-2 "},
+        {r + "create Router x ve", "vendor= "},
+        {r + "children Router core-1 ve", "vendor= "},
         {r + "subclasses --t", "--tree "},
         {"zelex --v", "--version "},
     };

@@ -61,33 +61,34 @@ int OpenFailure(int32_t rc, const std::string &path) {
     return Fail(rc, reason[0] != '\0' ? path + ": " + reason : path);
 }
 
-// Finds the one object of call.object.cls named by `name` (or by the
-// --uuid option when `by_uuid`) and fills call.object.  Returns 0 or the
-// exit code of the failure it reported.
-int FindObject(Call &call, bool by_uuid, const std::string &name_or_uuid) {
-    ObjectKey &key = call.object;
+}  // namespace
+
+int FindObject(const Call &call, const std::string &cls, bool by_uuid, const std::string &name_or_uuid,
+               ObjectKey *key) {
+    *key = ObjectKey{};
+    key->cls = cls;
     std::vector<PropertyDef> defs;
-    if (const int32_t rc = LoadIlps(call.repository, key.cls, &defs); rc != 0) return Fail(rc, key.cls);
+    if (const int32_t rc = LoadIlps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
     const PropertyDef *uuid = FindDef(defs, "uuid");
     const bool has_uuid = uuid != nullptr && uuid->type == ZELRV_TYPE_UUID;
     const bool has_name = FindDef(defs, "name") != nullptr;
-    if (by_uuid && !has_uuid) return Refuse(call.verb, key.cls + " objects have no UUID: name the object instead");
-    if (!by_uuid && !has_name) return Refuse(call.verb, key.cls + " objects have no name: give --uuid UUID instead");
+    if (by_uuid && !has_uuid) return Refuse(call.verb, cls + " objects have no UUID: name the object instead");
+    if (!by_uuid && !has_name) return Refuse(call.verb, cls + " objects have no name: give --uuid UUID instead");
 
     PropertyDef key_def{by_uuid ? "uuid" : "name", by_uuid ? ZELRV_TYPE_UUID : ZELRV_TYPE_STRING, ZELRV_DATA_MAX};
     ZELData value{};
     if (!ParseValue(key_def, name_or_uuid, &value).empty()) {
         return UsageError(call.verb, "--uuid: \"" + name_or_uuid + "\" is not a UUID (8-4-4-4-12 hex digits)");
     }
-    key.property = key_def.name;
-    key.value = value;
-    key.label = key.cls + " " + name_or_uuid;
+    key->property = key_def.name;
+    key->value = value;
+    key->label = cls + " " + name_or_uuid;
 
-    KeyCriteria criteria(key);
+    KeyCriteria criteria(*key);
     ZELRV_ObjectList *list = nullptr;
     int32_t count = 0;
-    int32_t rc = ZELRV_ObjectList_Select(call.repository, key.cls.c_str(), criteria.criteria,
-                                         has_uuid ? "uuid" : "name", 0, &list, &count, 0, nullptr);
+    int32_t rc = ZELRV_ObjectList_Select(call.repository, cls.c_str(), criteria.criteria, has_uuid ? "uuid" : "name", 0,
+                                         &list, &count, 0, nullptr);
     if (rc == 0 && count == 1 && has_uuid && !by_uuid) {
         // The name names one object: from here on it is known by its UUID.
         ZELRV_Object *object = nullptr;
@@ -95,26 +96,44 @@ int FindObject(Call &call, bool by_uuid, const std::string &name_or_uuid) {
         rc = ZELRV_Object_GetNext(list, &object, nullptr);
         if (rc == 0) rc = ZELRV_ObjectProperty_GetByName(object, "uuid", nullptr, nullptr, &found, nullptr);
         if (rc == 0 && found != nullptr) {
-            key.property = "uuid";
-            key.value = *found;
+            key->property = "uuid";
+            key->value = *found;
         }
     }
     ZELRV_ObjectList_Free(&list);
-    if (rc != 0) return Fail(rc, key.label);
-    if (count == 0) return Fail(ZELRV_RC_INVALID_OBJECT, key.label);
-    if (count > 1 && has_uuid) {
-        return Refuse(call.verb, std::to_string(count) + " " + key.cls + " objects are named \"" + name_or_uuid +
-                                     "\"; name one with --uuid UUID (\"zelex objects " + key.cls +
-                                     " --long\" shows their UUIDs)");
+    if (rc != 0) return Fail(rc, key->label);
+    if (count == 0) return Fail(ZELRV_RC_INVALID_OBJECT, key->label);
+    const std::string shared = std::to_string(count) + " " + cls + " objects are named \"" + name_or_uuid + "\"";
+    if (count > 1 && has_uuid && call.verb.object_word != kNoObject) {
+        return Refuse(call.verb,
+                      shared + "; name one with --uuid UUID (\"zelex objects " + cls + " --long\" shows their UUIDs)");
     }
-    if (count > 1) {
-        return Refuse(call.verb, std::to_string(count) + " " + key.cls + " objects are named \"" + name_or_uuid +
-                                     "\" and " + key.cls + " objects have no UUID to tell them apart");
-    }
+    if (count > 1 && has_uuid) return Refuse(call.verb, shared + "; " + call.verb.name + " needs a name of one object");
+    if (count > 1) return Refuse(call.verb, shared + " and " + cls + " objects have no UUID to tell them apart");
     return 0;
 }
 
-}  // namespace
+bool KeptByStore(std::string_view name) { return name == "class_name" || name == "date_ins" || name == "date_modify"; }
+
+std::string NoProperty(const std::string &cls, const std::string &name) {
+    return cls + " has no property \"" + name + "\"";
+}
+
+std::string CheckAssignments(const std::vector<std::pair<std::string, std::string>> &assignments,
+                             const std::string &cls, const std::vector<PropertyDef> &defs, CheckedValues *out) {
+    for (const auto &[name, text] : assignments) {
+        const PropertyDef *def = FindDef(defs, name);
+        if (def == nullptr) return NoProperty(cls, name);
+        ZELData value{};
+        value.type = def->type;
+        if (!text.empty()) {
+            const std::string problem = ParseValue(*def, text, &value);
+            if (!problem.empty()) return name + ": " + problem + " (" + TypeName(def->type) + ")";
+        }
+        out->emplace_back(def, value);
+    }
+    return {};
+}
 
 KeyCriteria::KeyCriteria(const ObjectKey &object) {
     if (ZELRV_ObjectCriteria_Allocate(&criteria, 1) != 0) return;
@@ -188,8 +207,9 @@ int RunVerb(const Verb &verb, std::span<const std::string> words) {
         call.repository = session.repository();
     }
     if (names_object) {
-        call.object.cls = call.words[verb.object_word - 1];
-        if (const int code = FindObject(call, by_uuid, by_uuid ? uuid : object_name); code != 0) return code;
+        const std::string cls = call.words[verb.object_word - 1];
+        if (const int code = FindObject(call, cls, by_uuid, by_uuid ? uuid : object_name, &call.object); code != 0)
+            return code;
     }
     return verb.run(call);
 }

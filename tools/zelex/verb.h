@@ -9,7 +9,8 @@
 // their number and the assignments, opens the repository, finds the one
 // object the verb names, and only then calls the handler with a Call
 // holding all of that.  Handlers are grouped by subject in
-// verbs_repository.cpp, verbs_classes.cpp and verbs_objects.cpp.
+// verbs_repository.cpp, verbs_classes.cpp, verbs_objects.cpp,
+// verbs_lifecycle.cpp and verbs_associations.cpp.
 //
 // Every verb takes --plain (Call::plain: one record a line, tab-separated,
 // escaped by values.h's Escape, for scripts) and --repo REPO.  A verb that
@@ -31,6 +32,7 @@
 
 #include "moxrvapi.h"
 #include "options.h"
+#include "values.h"
 
 namespace zelex_tool {
 
@@ -139,6 +141,34 @@ const Verb *FindVerb(std::string_view name);
 // then the handler.  Returns the exit code.
 int RunVerb(const Verb &verb, std::span<const std::string> words);
 
+// Finds the one object of class `cls` named `name_or_uuid` (by its UUID
+// with `by_uuid`) and fills *key; in a class with UUIDs the key is the
+// object's UUID.  Refuses a name that several objects share, saying how
+// many.  Returns 0 or the exit code of the failure it reported.
+int FindObject(const Call &call, const std::string &cls, bool by_uuid, const std::string &name_or_uuid, ObjectKey *key);
+
+// An object at the other end of an inclusion.
+struct Related {
+    std::string cls;
+    std::string name;  // "" in a class without names
+    ZELData uuid{};
+};
+
+enum class Direction { kChildren, kParents };
+
+// The objects that the object with the UUID `uuid` includes (kChildren) or
+// that include it (kParents), through the inclusions of the class
+// "Inclusion", in the order the inclusions were made, as libzelex's
+// enumeration finds them: an object that no longer exists, or whose UUID
+// several objects of its class carry, is left out.  With `match` (PROP,
+// VALUE pairs), only the objects whose class has every PROP and whose
+// values equal every VALUE (an empty VALUE: no value).  Returns the client
+// code; *problem says why a match was refused (a value that does not fit
+// a related object's property, a PROP that no related object's class has).
+int32_t RelatedObjects(ZELRV_Repository *repository, const ZELData &uuid, Direction direction,
+                       const std::vector<std::pair<std::string, std::string>> &match, std::vector<Related> *out,
+                       std::string *problem);
+
 // Object criteria holding the key of `object` (an equality on its
 // property); released on destruction.
 struct KeyCriteria {
@@ -148,6 +178,33 @@ struct KeyCriteria {
     KeyCriteria(const KeyCriteria &) = delete;
     KeyCriteria &operator=(const KeyCriteria &) = delete;
 };
+
+// An object list released on destruction.
+struct ObjectList {
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    ObjectList() = default;
+    ObjectList(const ObjectList &) = delete;
+    ObjectList &operator=(const ObjectList &) = delete;
+    ~ObjectList() { ZELRV_ObjectList_Free(&list); }
+};
+
+// The properties the store keeps itself ("class_name", "date_ins",
+// "date_modify"): given values would be ignored.
+bool KeptByStore(std::string_view name);
+
+// The message for a property the class `cls` does not have.
+std::string NoProperty(const std::string &cls, const std::string &name);
+
+// PROP=VALUE words checked against a class's definitions: each definition
+// with the value's raw form (length 0: no value).
+using CheckedValues = std::vector<std::pair<const PropertyDef *, ZELData>>;
+
+// Checks `assignments` against `defs`, the ILPs of `cls`, and appends one
+// checked value each to *out.  Returns "" or the problem (naming the
+// property).
+std::string CheckAssignments(const std::vector<std::pair<std::string, std::string>> &assignments,
+                             const std::string &cls, const std::vector<PropertyDef> &defs, CheckedValues *out);
 
 // A kernel and a repository connection, released on destruction.
 class Session {
@@ -191,6 +248,15 @@ int RunLink(const Call &call);
 int RunUnlink(const Call &call);
 int RunLinks(const Call &call);
 int RunLinkCheck(const Call &call);
+int RunCreate(const Call &call);
+int RunDelete(const Call &call);
+int RunStatus(const Call &call);
+int RunSeverity(const Call &call);
+int RunInclude(const Call &call);
+int RunExclude(const Call &call);
+int RunChildren(const Call &call);
+int RunParents(const Call &call);
+int RunCheck(const Call &call);
 
 }  // namespace zelex_tool
 

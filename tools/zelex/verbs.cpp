@@ -25,6 +25,9 @@ constexpr Option kUpdateCopyOptions[] = {
     {"--to", nullptr, true}, {"--prefix", nullptr, true}, {"--severity"}, {"--status-only"}, {"--existing-only"}};
 constexpr Option kLinkOptions[] = {{"--class", nullptr, true}};
 constexpr Option kLinkCheckOptions[] = {{"--in", nullptr, true}, {"--class", nullptr, true}, {"--sequence"}};
+constexpr Option kDeleteOptions[] = {{"--recursive", "-r"}, {"--dry-run"}};
+constexpr Option kCheckOptions[] = {{"--fix"}};
+constexpr Option kRelatedOptions[] = {{"--long"}};
 
 // What the verbs that write property values accept (values.h).
 constexpr const char kValueRules[] =
@@ -33,7 +36,41 @@ constexpr const char kValueRules[] =
     "in -2147483648..2147483647; double a number; uuid 8-4-4-4-12 hex digits (or 0); char one\n"
     "character; binary two hex digits a byte.  An empty VALUE clears the property.\n";
 
+// What create accepts.
+constexpr const char kCreateRules[] =
+    "NAME is the new object's name; the repository makes its UUID.  Each PROP=VALUE sets a\n"
+    "property, checked as set checks it (an empty VALUE: no value); the other properties get\n"
+    "their defaults.  One bad value creates nothing.\n";
+
 constexpr Verb kVerbs[] = {
+    {.name = "check",
+     .summary = "check a repository: the database's own integrity check, and inclusions whose parent or child no "
+                "longer exists",
+     .usage = "zelex check [REPO | --repo REPO] [--fix] [--plain]",
+     .details = "Each problem is one row: PROBLEM (database, dangling, removed), OBJECT, DETAIL.  Exit 0\n"
+                "when nothing is wrong (or --fix removed everything found), 1 otherwise.\n"
+                "--fix  remove the dangling inclusions (only those, in one transaction) after listing them;\n"
+                "       a file that fails the database's own check is not changed\n",
+     .options = kCheckOptions,
+     .min_words = 0,
+     .max_words = 1,
+     .repository = RepositoryFrom::kOptionOrWord,
+     .run = RunCheck},
+    {.name = "children",
+     .summary = "list the objects that an object includes (whose properties equal every PROP=VALUE)",
+     .usage = "zelex children CLASS (OBJECT | --uuid UUID) [PROP=VALUE...] [--long] [--repo REPO] [--plain]",
+     .details = "Columns: NAME, CLASS (--long: and UUID), in the order the inclusions were made.  Objects\n"
+                "that no longer exist are left out (\"zelex check\" lists their inclusions).  Each PROP must\n"
+                "be a property of some child's class; children of classes without it are left out.\n",
+     .options = kRelatedOptions,
+     .min_words = 2,
+     .max_words = kMaxWords,
+     .repository = RepositoryFrom::kOption,
+     .run = RunChildren,
+     .assignments_from = 2,
+     .max_name = kMaxName,
+     .max_value = kMaxValue,
+     .object_word = 1},
     {.name = "classes",
      .summary = "list the classes of a repository and their superclasses",
      .usage = "zelex classes [REPO | --repo REPO] [--plain]",
@@ -83,6 +120,40 @@ constexpr Verb kVerbs[] = {
      .repository = RepositoryFrom::kOption,
      .run = RunCopy,
      .object_word = 1},
+    {.name = "create",
+     .summary = "create an object and print its UUID",
+     .usage = "zelex create CLASS NAME [PROP=VALUE...] [--repo REPO] [--plain]",
+     .details = kCreateRules,
+     .min_words = 2,
+     .max_words = kMaxWords,
+     .repository = RepositoryFrom::kOption,
+     .run = RunCreate,
+     .assignments_from = 2,
+     .max_name = kMaxName,
+     .max_value = kMaxValue},
+    {.name = "delete",
+     .summary = "delete an object (with -r: and every object included below it)",
+     .usage = "zelex delete CLASS (OBJECT | --uuid UUID) [-r | --recursive] [--dry-run] [--repo REPO] [--plain]",
+     .details = "-r, --recursive  also delete every object included below it, depth first (each object's\n"
+                "                 children before the object); the first failure stops the deletion and\n"
+                "                 leaves that object and those above it, so running it again finishes\n"
+                "--dry-run       list what would be deleted and delete nothing: with -r the object and\n"
+                "                 every object below it, each indented two blanks under the object that\n"
+                "                 includes it (--plain: DEPTH<tab>CLASS<tab>NAME records)\n"
+                "The inclusions that name deleted objects stay; \"zelex check --fix\" removes them.\n",
+     .options = kDeleteOptions,
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunDelete,
+     .object_word = 1},
+    {.name = "exclude",
+     .summary = "delete the inclusion of one object in another",
+     .usage = "zelex exclude PARENT_CLASS PARENT CHILD_CLASS CHILD [--repo REPO] [--plain]",
+     .min_words = 4,
+     .max_words = 4,
+     .repository = RepositoryFrom::kOption,
+     .run = RunExclude},
     {.name = "get",
      .summary = "print one property value of an object",
      .usage = "zelex get CLASS (OBJECT | --uuid UUID) PROPERTY [--repo REPO] [--plain]",
@@ -110,6 +181,14 @@ constexpr Verb kVerbs[] = {
      .max_words = 1,
      .repository = RepositoryFrom::kOption,
      .run = RunIlps},
+    {.name = "include",
+     .summary = "include one object in another (PARENT contains CHILD) and print the inclusion's UUID",
+     .usage = "zelex include PARENT_CLASS PARENT CHILD_CLASS CHILD [--repo REPO] [--plain]",
+     .details = "PARENT and CHILD are names of objects; an inclusion that exists already is refused.\n",
+     .min_words = 4,
+     .max_words = 4,
+     .repository = RepositoryFrom::kOption,
+     .run = RunInclude},
     {.name = "init",
      .summary = "create a repository (with --schema, load a schema file into it)",
      .usage = "zelex init [REPO | --repo REPO] [--schema FILE] [--exist-ok] [--plain]",
@@ -168,6 +247,16 @@ constexpr Verb kVerbs[] = {
      .assignments_from = 1,
      .max_name = kMaxName,
      .max_value = kMaxValue},
+    {.name = "parents",
+     .summary = "list the objects that include an object",
+     .usage = "zelex parents CLASS (OBJECT | --uuid UUID) [--long] [--repo REPO] [--plain]",
+     .details = "Columns: NAME, CLASS (--long: and UUID), in the order the inclusions were made.\n",
+     .options = kRelatedOptions,
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunParents,
+     .object_word = 1},
     {.name = "schema",
      .summary = "load the classes of a schema file (docs/schema.md) into a repository",
      .usage = "zelex schema [REPO | --repo REPO] FILE [--plain]",
@@ -187,6 +276,14 @@ constexpr Verb kVerbs[] = {
      .max_name = kMaxName,
      .max_value = kMaxValue,
      .object_word = 1},
+    {.name = "severity",
+     .summary = "print the severity of an object: its number and name",
+     .usage = "zelex severity CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunSeverity,
+     .object_word = 1},
     {.name = "show",
      .summary = "show the properties of an object",
      .usage = "zelex show CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
@@ -194,6 +291,14 @@ constexpr Verb kVerbs[] = {
      .max_words = 2,
      .repository = RepositoryFrom::kOption,
      .run = RunShow,
+     .object_word = 1},
+    {.name = "status",
+     .summary = "print the status of an object: its number and name",
+     .usage = "zelex status CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
+     .min_words = 2,
+     .max_words = 2,
+     .repository = RepositoryFrom::kOption,
+     .run = RunStatus,
      .object_word = 1},
     {.name = "subclasses",
      .summary = "list the subclasses of a class (--all: the class and its whole subtree, --leaves: the classes "

@@ -26,21 +26,6 @@
 namespace zelex_tool {
 namespace {
 
-// The properties the store keeps itself: given values would be ignored.
-bool KeptByStore(std::string_view name) { return name == "class_name" || name == "date_ins" || name == "date_modify"; }
-
-// The message for a property the class does not have.
-std::string NoProperty(const std::string &cls, const std::string &name) {
-    return cls + " has no property \"" + name + "\"";
-}
-
-// An object list released on destruction.
-struct ObjectList {
-    ZELRV_ObjectList *list = nullptr;
-    int32_t count = 0;
-    ~ObjectList() { ZELRV_ObjectList_Free(&list); }
-};
-
 // The properties of the one object of `list`, in the class's order:
 // name and rendered value ("" for none).
 std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
@@ -64,32 +49,12 @@ std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
     return rows;
 }
 
-// Checks the PROP=VALUE words against the class's ILPs.  Fills `out` with
-// one (definition, value) pair each (value length 0: no value).  Returns
-// "" or the problem.
-std::string CheckAssignments(const Call &call, const std::vector<PropertyDef> &defs,
-                             std::vector<std::pair<const PropertyDef *, ZELData>> *out) {
-    const std::string &cls = call.words[0];
-    for (const auto &[name, text] : call.assignments) {
-        const PropertyDef *def = FindDef(defs, name);
-        if (def == nullptr) return NoProperty(cls, name);
-        ZELData value{};
-        value.type = def->type;
-        if (!text.empty()) {
-            const std::string problem = ParseValue(*def, text, &value);
-            if (!problem.empty()) return name + ": " + problem + " (" + TypeName(def->type) + ")";
-        }
-        out->emplace_back(def, value);
-    }
-    return {};
-}
-
 // Object criteria from the checked PROP=VALUE words (an empty value matches
 // objects without one).
 struct Criteria {
     ZELRV_ObjectCriteria *criteria = nullptr;
     ~Criteria() { ZELRV_ObjectCriteria_Free(&criteria); }
-    int32_t Fill(const std::vector<std::pair<const PropertyDef *, ZELData>> &values) {
+    int32_t Fill(const CheckedValues &values) {
         if (values.empty()) return 0;
         int32_t rc = ZELRV_ObjectCriteria_Allocate(&criteria, static_cast<int32_t>(values.size()));
         for (const auto &[def, value] : values) {
@@ -115,8 +80,8 @@ int RunObjects(const Call &call) {
     std::vector<PropertyDef> defs;
     int32_t rc = LoadIlps(call.repository, cls, &defs);
     if (rc != 0) return Fail(rc, cls);
-    std::vector<std::pair<const PropertyDef *, ZELData>> values;
-    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+    CheckedValues values;
+    if (const std::string problem = CheckAssignments(call.assignments, cls, defs, &values); !problem.empty())
         return Refuse(call.verb, problem);
     Criteria criteria;
     if ((rc = criteria.Fill(values)) != 0) return Fail(rc, cls);
@@ -203,8 +168,8 @@ int RunSet(const Call &call) {
     std::vector<PropertyDef> defs;
     int32_t rc = LoadIlps(call.repository, cls, &defs);
     if (rc != 0) return Fail(rc, cls);
-    std::vector<std::pair<const PropertyDef *, ZELData>> values;
-    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+    CheckedValues values;
+    if (const std::string problem = CheckAssignments(call.assignments, cls, defs, &values); !problem.empty())
         return Refuse(call.verb, problem);
     for (const auto &[def, value] : values) {
         if (KeptByStore(def->name)) return Refuse(call.verb, def->name + ": kept by the repository, cannot be set");
@@ -254,8 +219,8 @@ int RunIlpDefault(const Call &call) {
     std::vector<PropertyDef> defs;
     int32_t rc = LoadIlps(call.repository, cls, &defs);
     if (rc != 0) return Fail(rc, cls);
-    std::vector<std::pair<const PropertyDef *, ZELData>> values;
-    if (const std::string problem = CheckAssignments(call, defs, &values); !problem.empty())
+    CheckedValues values;
+    if (const std::string problem = CheckAssignments(call.assignments, cls, defs, &values); !problem.empty())
         return Refuse(call.verb, problem);
 
     // One update with every default: all of them or none.

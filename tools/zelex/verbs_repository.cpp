@@ -4,6 +4,8 @@
 //   zelex init [REPO] [--schema FILE] [--exist-ok]   create a repository
 //   zelex schema [REPO] FILE                         load a schema file into it
 //   zelex classes [REPO | --repo REPO]               every class and its superclass
+//   zelex check [--fix]                              the database's own check and the
+//                                                    inclusions whose ends are gone
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "output.h"
+#include "values.h"
 #include "verb.h"
 
 namespace zelex_tool {
@@ -46,7 +49,57 @@ std::string SuperClass(ZELRV_Repository *repo, const char *cls) {
     return super;
 }
 
+// The text of a UUID an association records ("(none)" when it records none).
+std::string EndUuid(const unsigned char uuid[16], int32_t has_uuid) {
+    if (has_uuid == 0) return "(none)";
+    ZELData value{};
+    ZELRV_Data_Set(&value, ZELRV_TYPE_UUID, 16, uuid);
+    return RenderValue(value, ZELRV_TYPE_UUID);
+}
+
+// One row of "check" for a finding: PROBLEM, OBJECT, DETAIL.
+void AddFinding(const ZELRV_CheckFinding *finding, void *context) {
+    auto *rows = static_cast<std::vector<Row> *>(context);
+    if (finding->kind != ZELRV_CHECK_DANGLING) {
+        rows->push_back({"database", "", finding->text});
+        return;
+    }
+    std::vector<std::string> gone;
+    for (const ZELRV_CheckEnd &end : finding->ends) {
+        if (end.missing == 0) continue;
+        gone.push_back(std::string(end.role) + " " + (end.class_name[0] != '\0' ? end.class_name : "(no class)") + " " +
+                       EndUuid(end.uuid, end.has_uuid));
+    }
+    std::string detail = gone.size() == 2 ? gone[0] + " and " + gone[1] + " do not exist" : gone[0] + " does not exist";
+    rows->push_back({finding->removed != 0 ? "removed" : "dangling",
+                     std::string(finding->class_name) + " " + EndUuid(finding->uuid, 1), detail});
+}
+
 }  // namespace
+
+int RunCheck(const Call &call) {
+    const bool fix = call.Flag("--fix");
+    std::vector<Row> rows;
+    int32_t found = 0;
+    const int32_t rc =
+        ZELRV_Repository_Check(call.repository, fix ? ZELRV_CHECK_REMOVE_DANGLING : 0, AddFinding, &rows, &found);
+    if (!rows.empty()) PrintRows(call.plain, {"PROBLEM", "OBJECT", "DETAIL"}, rows);
+    if (rc != 0) return Fail(rc, call.repository_path);
+    std::size_t removed = 0, remaining = 0, dangling = 0;
+    for (const Row &row : rows) {
+        ++(row[0] == "removed" ? removed : remaining);
+        if (row[0] == "dangling") ++dangling;
+    }
+    if (!call.plain) {
+        if (rows.empty()) std::printf("%s: no problems found\n", call.repository_path.c_str());
+        if (removed > 0) PrintCount(removed, "dangling inclusion removed", "dangling inclusions removed");
+    }
+    if (remaining == 0) return 0;
+    std::string message = std::to_string(remaining) + (remaining == 1 ? " problem" : " problems") + " found";
+    if (fix && dangling > 0)
+        return Refuse(call.verb, message + "; the database's own check failed: nothing was removed");
+    return Refuse(call.verb, message + (dangling > 0 ? " (--fix removes the dangling inclusions)" : ""));
+}
 
 int RunInit(const Call &call) {
     std::string schema;

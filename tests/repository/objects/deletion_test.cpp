@@ -185,14 +185,56 @@ void RunWithStack(std::size_t bytes, const std::function<void()> &body) {
     pthread_attr_destroy(&attr);
 }
 
-TEST_F(Deletion, ADeepChainNeedsNoDeepStack) {
-    // 3,000 nested objects deleted on a 1 MiB stack: a walk that recursed
-    // once per level would need several times that.
-    constexpr uint32_t kDepth = 3000;
-    for (uint32_t i = 1; i <= kDepth; ++i) {
-        Make(i, "n" + std::to_string(i));
-        if (i > 1) Include(i - 1, i);
+// Makes the chain n1 > n2 > ... > n<depth> of Devices (UUIDs WideUuid(i)) in
+// the repository file `path` with SQLite itself, in one transaction: the
+// rows the store would write, without a commit per object.  Returns the
+// first SQLite error code, or 0.
+int MakeChain(const std::string &path, uint32_t depth) {
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt *object = nullptr, *inclusion = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db,
+                                "INSERT INTO \"obj_Device\"(\"uuid\", \"name\", \"class_name\", \"status_no\", "
+                                "\"severity\", \"propagate_status\", \"acknowledge\", \"l_long\") "
+                                "VALUES(?1, ?2, 'Device', 0, 0, 1, 0, 7)",
+                                -1, &object, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db,
+                                "INSERT INTO \"obj_Inclusion\"(\"uuid\", \"parent_class\", \"parent_uuid\", "
+                                "\"child_class\", \"child_uuid\", \"child_sequence_no\") "
+                                "VALUES(?1, 'Device', ?2, 'Device', ?3, 0)",
+                                -1, &inclusion, nullptr);
+    for (uint32_t i = 1; rc == SQLITE_OK && i <= depth; ++i) {
+        const ZELEx_UUID uuid = WideUuid(i), parent = WideUuid(i - 1), link = WideUuid(0x80000000u + i);
+        const std::string name = "n" + std::to_string(i);
+        sqlite3_bind_blob(object, 1, uuid.bytes, 16, SQLITE_TRANSIENT);
+        sqlite3_bind_text(object, 2, name.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(object) == SQLITE_DONE ? sqlite3_reset(object) : sqlite3_errcode(db);
+        if (rc != SQLITE_OK || i == 1) continue;
+        sqlite3_bind_blob(inclusion, 1, link.bytes, 16, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(inclusion, 2, parent.bytes, 16, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(inclusion, 3, uuid.bytes, 16, SQLITE_TRANSIENT);
+        rc = sqlite3_step(inclusion) == SQLITE_DONE ? sqlite3_reset(inclusion) : sqlite3_errcode(db);
     }
+    sqlite3_finalize(object);
+    sqlite3_finalize(inclusion);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+}
+
+#ifndef ZELEX_CHAIN_DEPTH
+#define ZELEX_CHAIN_DEPTH 100000
+#endif
+TEST_F(Deletion, ADeepChainNeedsNoDeepStack) {
+    // 100,000 nested objects deleted completely on a 1 MiB stack: a walk
+    // that recursed once per level would need far more.
+    constexpr uint32_t kDepth = ZELEX_CHAIN_DEPTH;
+    ASSERT_EQ(SQLITE_OK, MakeChain(repository_path().string(), kDepth));
+    ASSERT_EQ(static_cast<int32_t>(kDepth), Count());
+    ASSERT_TRUE(ZELEx_IfObjectExist(repository(), "n100000", "Device") == 1);
     int32_t rc = -1;
     RunWithStack(1 << 20, [&] { rc = ZELEx_DeleteObjectEx(repository(), "n1", "Device", 1); });
     EXPECT_EQ(0, rc);
