@@ -225,16 +225,20 @@ int MakeChain(const std::string &path, uint32_t depth) {
     return rc;
 }
 
-#ifndef ZELEX_CHAIN_DEPTH
-#define ZELEX_CHAIN_DEPTH 100000
-#endif
 TEST_F(Deletion, ADeepChainNeedsNoDeepStack) {
     // 100,000 nested objects deleted completely on a 1 MiB stack: a walk
-    // that recursed once per level would need far more.
-    constexpr uint32_t kDepth = ZELEX_CHAIN_DEPTH;
+    // that recursed once per level would need far more.  The sanitizer
+    // build (unoptimised, instrumented) walks about eight times slower, so
+    // there the chain is 10,000 levels, still ten times what 1 MiB holds
+    // at a hundred bytes a level.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr uint32_t kDepth = 10000;
+#else
+    constexpr uint32_t kDepth = 100000;
+#endif
     ASSERT_EQ(SQLITE_OK, MakeChain(repository_path().string(), kDepth));
     ASSERT_EQ(static_cast<int32_t>(kDepth), Count());
-    ASSERT_TRUE(ZELEx_IfObjectExist(repository(), "n100000", "Device") == 1);
+    ASSERT_EQ(1, ZELEx_IfObjectExist(repository(), ("n" + std::to_string(kDepth)).c_str(), "Device"));
     int32_t rc = -1;
     RunWithStack(1 << 20, [&] { rc = ZELEx_DeleteObjectEx(repository(), "n1", "Device", 1); });
     EXPECT_EQ(0, rc);
