@@ -1,6 +1,7 @@
 // check.cpp - checking a repository: the database engine's own check of the
 // file, then the associations whose ends no longer exist (deleting an object
-// leaves the inclusions that name it), optionally removing those.
+// leaves the inclusions and links that name it), optionally removing the
+// inclusions among them.
 //
 // An association is an object of an association class (or of a class below
 // it) that records each of its two ends as a class name and a UUID, in the
@@ -23,10 +24,15 @@ namespace {
 struct AssociationKind {
     const char *root_class;
     std::array<const char *, 2> roles;
+    int32_t finding;  // ZELRV_CHECK_DANGLING or ZELRV_CHECK_DANGLING_LINK
+    // A link's ends may be checked in another repository (a link copied
+    // with its objects, say), so a link is reported but never removed.
+    bool removable;
 };
 
 constexpr AssociationKind kAssociations[] = {
-    {kInclusionClass, {"parent", "child"}},
+    {kInclusionClass, {"parent", "child"}, ZELRV_CHECK_DANGLING, true},
+    {kLinkClass, {"source", "dest"}, ZELRV_CHECK_DANGLING_LINK, false},
 };
 
 // One end of a dangling association, as recorded.
@@ -142,7 +148,7 @@ int32_t CheckClass(ZELRV_Repository *repository, const std::shared_ptr<const Cla
                 }
             }
         }
-        if (remove) {
+        if (remove && kind.removable) {
             Statement s = db.Prepare(erase, &rc);
             if (!s) return rc;
             s.BindInt(1, rowid);
@@ -205,7 +211,7 @@ int32_t Repository_Check(ZELRV_Repository *repository, int32_t flags, ZELRV_Chec
     }
     for (const Dangling &d : dangling) {
         ZELRV_CheckFinding finding{};
-        finding.kind = ZELRV_CHECK_DANGLING;
+        finding.kind = d.kind->finding;
         finding.text = "";
         finding.class_name = d.cls->name.c_str();
         std::memcpy(finding.uuid, d.uuid, sizeof finding.uuid);
@@ -217,7 +223,7 @@ int32_t Repository_Check(ZELRV_Repository *repository, int32_t flags, ZELRV_Chec
             end.has_uuid = d.ends[role].has_uuid ? 1 : 0;
             end.missing = d.ends[role].missing ? 1 : 0;
         }
-        finding.removed = remove ? 1 : 0;
+        finding.removed = remove && d.kind->removable ? 1 : 0;
         if (callback != nullptr) callback(&finding, context);
     }
     if (found != nullptr) *found = static_cast<int32_t>(problems.size() + dangling.size());

@@ -284,16 +284,17 @@ ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_
 /* ---- Checking a repository ------------------------------------------------------ */
 
 /* What ZELRV_Repository_Check found. */
-#define ZELRV_CHECK_DATABASE 1 /* a problem the database engine's own check reports */
-#define ZELRV_CHECK_DANGLING 2 /* an association (an Inclusion) one of whose ends no longer exists */
+#define ZELRV_CHECK_DATABASE 1      /* a problem the database engine's own check reports */
+#define ZELRV_CHECK_DANGLING 2      /* an inclusion one of whose ends no longer exists */
+#define ZELRV_CHECK_DANGLING_LINK 3 /* a link one of whose ends does not exist in this repository */
 
-/* ZELRV_Repository_Check's flag: remove the dangling associations. */
+/* ZELRV_Repository_Check's flag: remove the dangling inclusions. */
 #define ZELRV_CHECK_REMOVE_DANGLING 1
 
 /* One end of an association as the association records it (texts are ""
  * in a DATABASE finding). */
 typedef struct ZELRV_CheckEnd {
-    const char *role;       /* "parent" or "child" */
+    const char *role;       /* "parent" or "child" (an inclusion), "source" or "dest" (a link) */
     const char *class_name; /* the class recorded ("" when none) */
     unsigned char uuid[16]; /* the UUID recorded (zeros when none) */
     int32_t has_uuid;       /* 1 when a UUID is recorded */
@@ -302,12 +303,12 @@ typedef struct ZELRV_CheckEnd {
 
 /* One finding, valid during the callback only. */
 typedef struct ZELRV_CheckFinding {
-    int32_t kind;           /* ZELRV_CHECK_DATABASE or ZELRV_CHECK_DANGLING */
-    const char *text;       /* DATABASE: the engine's report line; DANGLING: "" */
-    const char *class_name; /* DANGLING: the association's class ("Inclusion" or a subclass); DATABASE: "" */
-    unsigned char uuid[16]; /* DANGLING: the association's UUID (zeros when none) */
-    ZELRV_CheckEnd ends[2]; /* DANGLING: its two ends (parent, child), at least one of them missing */
-    int32_t removed;        /* DANGLING: 1 when the check removed it */
+    int32_t kind;           /* ZELRV_CHECK_DATABASE, ZELRV_CHECK_DANGLING or ZELRV_CHECK_DANGLING_LINK */
+    const char *text;       /* DATABASE: the engine's report line; otherwise "" */
+    const char *class_name; /* the association's class ("Inclusion", "Link" or a subclass); DATABASE: "" */
+    unsigned char uuid[16]; /* the association's UUID (zeros when none) */
+    ZELRV_CheckEnd ends[2]; /* its two ends (parent, child or source, dest), at least one of them missing */
+    int32_t removed;        /* 1 when the check removed it (dangling inclusions only) */
 } ZELRV_CheckFinding;
 
 typedef void (*ZELRV_CheckCallback)(const ZELRV_CheckFinding *finding, void *context);
@@ -315,19 +316,22 @@ typedef void (*ZELRV_CheckCallback)(const ZELRV_CheckFinding *finding, void *con
 /*
  * Checks the repository: first the database engine's own check of the file
  * (its structure and indexes), then every association whose end no longer
- * exists: an object of the class "Inclusion" (or of a class below it) whose
- * parent or child is not an object of the recorded class with the recorded
- * UUID (deleting an object leaves its inclusions).  Calls `callback` (may be
- * NULL) once for each finding, database findings first, associations in
- * class and creation order, and stores their number in *found (may be NULL).
+ * exists: an object of the class "Inclusion" or "Link" (or of a class below
+ * one of them) whose parent or child, source or destination, is not an
+ * object of the recorded class with the recorded UUID (deleting an object
+ * leaves its inclusions and links).  Calls `callback` (may be NULL) once for
+ * each finding, database findings first, then the inclusions, then the
+ * links, each in class and creation order, and stores their number in
+ * *found (may be NULL).
  *
- * With ZELRV_CHECK_REMOVE_DANGLING in `flags`, the dangling associations
- * are found and removed in one write transaction, so exactly the ones
- * reported go and nothing else changes; nothing is removed when the
- * database's own check found a problem (a damaged file is not written to).
- * The callback runs after the transaction ended and tells in `removed`
- * whether each association went; it must not use the same connection
- * meanwhile.
+ * With ZELRV_CHECK_REMOVE_DANGLING in `flags`, the dangling inclusions are
+ * found and removed in one write transaction, so exactly the ones reported
+ * go and nothing else changes; nothing is removed when the database's own
+ * check found a problem (a damaged file is not written to).  Dangling links
+ * are reported and never removed: the ends of a link may be checked in
+ * another repository (ZELEx_IfLinkIsValid).  The callback runs after the
+ * transaction ended and tells in `removed` whether each association went;
+ * it must not use the same connection meanwhile.
  *
  * Returns 0 when the check ran to its end (whatever it found); 7 invalid
  * repository; 55 for unknown flags; 29 when the database stayed busy; or

@@ -205,4 +205,42 @@ TEST_F(CopyVerbs, Links) {
     EXPECT_EQ("", Tool({"links", "Router", "r2", "--plain"}).out);
 }
 
+// A link whose end was deleted is listed by check and kept by check --fix,
+// which removes the dangling inclusions beside it; deleting the link by its
+// UUID leaves a sound repository.
+TEST_F(CopyVerbs, CheckListsDanglingLinksAndKeepsThem) {
+    Result r = Tool({"link", "Router", "r1", "Router", "r2", "--plain"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::string link = FirstLine(r.out);
+    const std::string r2 = Tool({"objects", "Router", "name=r2", "--long", "--plain"}).out.substr(3, 36);
+    ASSERT_EQ(0, Tool({"delete", "Router", "r2"}).status);
+
+    r = Tool({"check", "--plain"});
+    EXPECT_EQ(1, r.status);
+    // The subnet's and r2's own inclusions first, then the link.
+    EXPECT_EQ("dangling\tInclusion", r.out.substr(0, 18)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("\ndangling\tLink " + link + "\tdest Router " + r2 + " does not exist\n"))
+        << r.out;
+    EXPECT_EQ(
+        "zelex check: 3 problems found (--fix removes the dangling inclusions; dangling links are kept, their ends may "
+        "be in another repository: zelex delete CLASS --uuid UUID removes one)\n",
+        r.err);
+
+    r = Tool({"check", "--fix"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos, r.out.find("(2 dangling inclusions removed)")) << r.out;
+    EXPECT_EQ(
+        "zelex check: 1 problem found (dangling links are kept, their ends may be in another repository: zelex "
+        "delete CLASS --uuid UUID removes one)\n",
+        r.err);
+    r = Tool({"check", "--plain"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("dangling\tLink " + link + "\tdest Router " + r2 + " does not exist\n", r.out);
+
+    ASSERT_EQ(0, Tool({"delete", "Link", "--uuid", link}).status);
+    r = Tool({"check", "--plain"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.out);
+}
+
 }  // namespace

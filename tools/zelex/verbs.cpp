@@ -44,13 +44,14 @@ constexpr const char kCreateRules[] =
 
 constexpr Verb kVerbs[] = {
     {.name = "check",
-     .summary = "check a repository: the database's own integrity check, and inclusions whose parent or child no "
-                "longer exists",
+     .summary = "check a repository: the database's own integrity check, and inclusions and links whose ends no "
+                "longer exist",
      .usage = "zelex check [REPO | --repo REPO] [--fix] [--plain]",
      .details = "Each problem is one row: PROBLEM (database, dangling, removed), OBJECT, DETAIL.  Exit 0\n"
                 "when nothing is wrong (or --fix removed everything found), 1 otherwise.\n"
                 "--fix  remove the dangling inclusions (only those, in one transaction) after listing them;\n"
-                "       a file that fails the database's own check is not changed\n",
+                "       a file that fails the database's own check is not changed.  Dangling links are\n"
+                "       listed and kept: a link's ends may be checked in another repository (link-check)\n",
      .options = kCheckOptions,
      .min_words = 0,
      .max_words = 1,

@@ -57,11 +57,21 @@ std::string EndUuid(const unsigned char uuid[16], int32_t has_uuid) {
     return RenderValue(value, ZELRV_TYPE_UUID);
 }
 
+// What "check" collects from the findings.
+struct Findings {
+    std::vector<Row> rows;
+    std::size_t removed = 0;              // dangling inclusions removed
+    std::size_t dangling_inclusions = 0;  // ... found and still there
+    std::size_t dangling_links = 0;
+    std::size_t database = 0;
+};
+
 // One row of "check" for a finding: PROBLEM, OBJECT, DETAIL.
 void AddFinding(const ZELRV_CheckFinding *finding, void *context) {
-    auto *rows = static_cast<std::vector<Row> *>(context);
-    if (finding->kind != ZELRV_CHECK_DANGLING) {
-        rows->push_back({"database", "", finding->text});
+    auto *found = static_cast<Findings *>(context);
+    if (finding->kind == ZELRV_CHECK_DATABASE) {
+        ++found->database;
+        found->rows.push_back({"database", "", finding->text});
         return;
     }
     std::vector<std::string> gone;
@@ -71,34 +81,43 @@ void AddFinding(const ZELRV_CheckFinding *finding, void *context) {
                        EndUuid(end.uuid, end.has_uuid));
     }
     std::string detail = gone.size() == 2 ? gone[0] + " and " + gone[1] + " do not exist" : gone[0] + " does not exist";
-    rows->push_back({finding->removed != 0 ? "removed" : "dangling",
-                     std::string(finding->class_name) + " " + EndUuid(finding->uuid, 1), detail});
+    if (finding->removed != 0) {
+        ++found->removed;
+    } else {
+        ++(finding->kind == ZELRV_CHECK_DANGLING_LINK ? found->dangling_links : found->dangling_inclusions);
+    }
+    found->rows.push_back({finding->removed != 0 ? "removed" : "dangling",
+                           std::string(finding->class_name) + " " + EndUuid(finding->uuid, 1), detail});
 }
 
 }  // namespace
 
 int RunCheck(const Call &call) {
     const bool fix = call.Flag("--fix");
-    std::vector<Row> rows;
-    int32_t found = 0;
+    Findings found;
+    int32_t count = 0;
     const int32_t rc =
-        ZELRV_Repository_Check(call.repository, fix ? ZELRV_CHECK_REMOVE_DANGLING : 0, AddFinding, &rows, &found);
-    if (!rows.empty()) PrintRows(call.plain, {"PROBLEM", "OBJECT", "DETAIL"}, rows);
+        ZELRV_Repository_Check(call.repository, fix ? ZELRV_CHECK_REMOVE_DANGLING : 0, AddFinding, &found, &count);
+    if (!found.rows.empty()) PrintRows(call.plain, {"PROBLEM", "OBJECT", "DETAIL"}, found.rows);
     if (rc != 0) return Fail(rc, call.repository_path);
-    std::size_t removed = 0, remaining = 0, dangling = 0;
-    for (const Row &row : rows) {
-        ++(row[0] == "removed" ? removed : remaining);
-        if (row[0] == "dangling") ++dangling;
-    }
     if (!call.plain) {
-        if (rows.empty()) std::printf("%s: no problems found\n", call.repository_path.c_str());
-        if (removed > 0) PrintCount(removed, "dangling inclusion removed", "dangling inclusions removed");
+        if (found.rows.empty()) std::printf("%s: no problems found\n", call.repository_path.c_str());
+        if (found.removed > 0) PrintCount(found.removed, "dangling inclusion removed", "dangling inclusions removed");
     }
+    const std::size_t remaining = found.rows.size() - found.removed;
     if (remaining == 0) return 0;
     std::string message = std::to_string(remaining) + (remaining == 1 ? " problem" : " problems") + " found";
-    if (fix && dangling > 0)
+    if (fix && found.dangling_inclusions > 0)
         return Refuse(call.verb, message + "; the database's own check failed: nothing was removed");
-    return Refuse(call.verb, message + (dangling > 0 ? " (--fix removes the dangling inclusions)" : ""));
+    std::vector<std::string> hints;
+    if (found.dangling_inclusions > 0) hints.emplace_back("--fix removes the dangling inclusions");
+    if (found.dangling_links > 0)
+        hints.emplace_back(
+            "dangling links are kept, their ends may be in another repository: zelex delete CLASS --uuid UUID removes "
+            "one");
+    for (std::size_t i = 0; i < hints.size(); ++i) message += (i == 0 ? " (" : "; ") + hints[i];
+    if (!hints.empty()) message += ")";
+    return Refuse(call.verb, message);
 }
 
 int RunInit(const Call &call) {

@@ -1,5 +1,7 @@
-// ZELRV_Repository_Check: the database's own check, and the inclusions whose
-// parent or child no longer exists, found and (on request) removed.
+// ZELRV_Repository_Check: the database's own check, the inclusions whose
+// parent or child no longer exists, found and (on request) removed, and the
+// links whose ends are gone, found and always kept.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,8 @@ using zelex_test::SqlValue;
 struct Found {
     int32_t kind = 0;
     std::string text, cls;
-    unsigned char uuid = 0;  // first byte of the association's UUID
-    std::string parent_class, child_class;
+    unsigned char uuid = 0;                        // first byte of the association's UUID
+    std::string roles, parent_class, child_class;  // roles: "parent child" or "source dest"
     int32_t parent_missing = 0, child_missing = 0, removed = 0;
 };
 
@@ -31,8 +33,7 @@ void Collect(const ZELRV_CheckFinding *f, void *context) {
     found.parent_missing = f->ends[0].missing;
     found.child_missing = f->ends[1].missing;
     found.removed = f->removed;
-    EXPECT_STREQ(f->kind == ZELRV_CHECK_DANGLING ? "parent" : "", f->ends[0].role);
-    EXPECT_STREQ(f->kind == ZELRV_CHECK_DANGLING ? "child" : "", f->ends[1].role);
+    found.roles = std::string(f->ends[0].role) + " " + f->ends[1].role;
     static_cast<std::vector<Found> *>(context)->push_back(found);
 }
 
@@ -49,15 +50,28 @@ protected:
     // `parent_class`, child {child} of `child_class` (null: not recorded).
     void Include(const char *cls, unsigned char n, const char *parent_class, unsigned char parent,
                  const char *child_class, unsigned char child) {
+        Associate(cls, {"parent", "child"}, n, parent_class, parent, child_class, child);
+    }
+
+    // A link of `cls` with the UUID {n} from {source} of `source_class` to
+    // {dest} of `dest_class`.
+    void Link(const char *cls, unsigned char n, const char *source_class, unsigned char source, const char *dest_class,
+              unsigned char dest) {
+        Associate(cls, {"source", "dest"}, n, source_class, source, dest_class, dest);
+    }
+
+    void Associate(const char *cls, std::array<std::string, 2> roles, unsigned char n, const char *first_class,
+                   unsigned char first, const char *second_class, unsigned char second) {
         ZELRV_PropertyList *list = nullptr;
         ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 5));
-        const unsigned char uuid[16] = {n}, parent_uuid[16] = {parent}, child_uuid[16] = {child};
+        const unsigned char uuid[16] = {n}, first_uuid[16] = {first}, second_uuid[16] = {second};
         ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
-        ZELRV_PropertyList_Add(list, "parent_uuid", ZELRV_TYPE_UUID, 16, parent_uuid, 0);
-        ZELRV_PropertyList_Add(list, "child_uuid", ZELRV_TYPE_UUID, 16, child_uuid, 0);
-        if (parent_class != nullptr)
-            ZELRV_PropertyList_Add(list, "parent_class", ZELRV_TYPE_STRING, 30, parent_class, 0);
-        if (child_class != nullptr) ZELRV_PropertyList_Add(list, "child_class", ZELRV_TYPE_STRING, 30, child_class, 0);
+        ZELRV_PropertyList_Add(list, (roles[0] + "_uuid").c_str(), ZELRV_TYPE_UUID, 16, first_uuid, 0);
+        ZELRV_PropertyList_Add(list, (roles[1] + "_uuid").c_str(), ZELRV_TYPE_UUID, 16, second_uuid, 0);
+        if (first_class != nullptr)
+            ZELRV_PropertyList_Add(list, (roles[0] + "_class").c_str(), ZELRV_TYPE_STRING, 30, first_class, 0);
+        if (second_class != nullptr)
+            ZELRV_PropertyList_Add(list, (roles[1] + "_class").c_str(), ZELRV_TYPE_STRING, 30, second_class, 0);
         EXPECT_EQ(0, ZELRV_Object_Create(repo_, cls, list));
         ZELRV_PropertyList_Free(&list);
     }
@@ -69,8 +83,8 @@ protected:
         return rc;
     }
 
-    // The first bytes of the UUIDs of the inclusions of `cls`, in creation order.
-    std::string Inclusions(const char *cls) {
+    // The first bytes of the UUIDs of the objects of `cls`, in creation order.
+    std::string Associations(const char *cls) {
         return SqlValue(path_, std::string("SELECT group_concat(b, ' ') FROM (SELECT hex(substr(uuid, 1, 1)) AS b FROM "
                                            "\"obj_") +
                                    cls + "\" ORDER BY rowid)");
@@ -87,7 +101,7 @@ TEST_F(CheckTest, ACleanRepositoryHasNoFindings) {
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(0, Check(ZELRV_CHECK_REMOVE_DANGLING, &found));
     EXPECT_TRUE(found.empty());
-    EXPECT_EQ("10", Inclusions("Inclusion"));
+    EXPECT_EQ("10", Associations("Inclusion"));
 }
 
 // Every way an end can be gone; the sound inclusions beside them stay.
@@ -125,6 +139,7 @@ TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
         for (std::size_t i = 0; i < found.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(ZELRV_CHECK_DANGLING, found[i].kind);
+            EXPECT_EQ("parent child", found[i].roles);
             EXPECT_EQ(expected[i].uuid, found[i].uuid);
             EXPECT_EQ(expected[i].cls, found[i].cls);
             EXPECT_EQ(expected[i].parent_class, found[i].parent_class);
@@ -134,11 +149,11 @@ TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
             EXPECT_EQ(flags, found[i].removed);
         }
         if (flags == 0) {
-            EXPECT_EQ("10 11 12 13 14 15 16 17", Inclusions("Inclusion"));
+            EXPECT_EQ("10 11 12 13 14 15 16 17", Associations("Inclusion"));
         }
     }
-    EXPECT_EQ("10", Inclusions("Inclusion"));
-    EXPECT_EQ("20", Inclusions("Containment"));
+    EXPECT_EQ("10", Associations("Inclusion"));
+    EXPECT_EQ("20", Associations("Containment"));
     EXPECT_EQ("2",
               SqlValue(path_, "SELECT (SELECT count(*) FROM \"obj_Router\") + (SELECT count(*) FROM \"obj_Switch\")"));
     std::vector<Found> found;
@@ -163,7 +178,49 @@ TEST_F(CheckTest, ADamagedFileIsReportedAndNotWritten) {
     EXPECT_EQ("row 1 missing from index obj_Router__name", found[0].text);
     EXPECT_EQ(ZELRV_CHECK_DANGLING, found[1].kind);
     EXPECT_EQ(0, found[1].removed);
-    EXPECT_EQ("10", Inclusions("Inclusion"));
+    EXPECT_EQ("10", Associations("Inclusion"));
+}
+
+// Links whose source or destination is gone come after the inclusions and
+// stay, even when the dangling inclusions are removed.
+TEST_F(CheckTest, DanglingLinksAreReportedAndKept) {
+    ASSERT_EQ(0, ZELRV_Schema_LoadText(repo_, "class Cable : Link\nend\n", nullptr, 0));
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    ASSERT_EQ(0, CreateNamed("Router", "r2", 2));
+    Link("Link", 0x30, "Router", 1, "Router", 2);   // dest r2 deleted below
+    Link("Link", 0x31, "Router", 1, "Router", 1);   // sound
+    Link("Cable", 0x32, "Router", 2, "Router", 2);  // both ends, in a subclass
+    Include("Inclusion", 0x10, "Router", 1, "Router", 2);
+    ASSERT_EQ("", SqlValue(path_, "DELETE FROM \"obj_Router\" WHERE name = 'r2'"));
+
+    for (const int32_t flags : {0, ZELRV_CHECK_REMOVE_DANGLING}) {
+        SCOPED_TRACE(flags);
+        std::vector<Found> found;
+        EXPECT_EQ(0, Check(flags, &found));
+        ASSERT_EQ(3u, found.size());
+        EXPECT_EQ(ZELRV_CHECK_DANGLING, found[0].kind);
+        EXPECT_EQ(flags, found[0].removed);
+        const struct {
+            unsigned char uuid;
+            const char *cls;
+            int32_t source_missing, dest_missing;
+        } links[] = {{0x32, "Cable", 1, 1}, {0x30, "Link", 0, 1}};
+        for (std::size_t i = 0; i < std::size(links); ++i) {
+            const Found &f = found[i + 1];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ZELRV_CHECK_DANGLING_LINK, f.kind);
+            EXPECT_EQ("source dest", f.roles);
+            EXPECT_EQ(links[i].uuid, f.uuid);
+            EXPECT_EQ(links[i].cls, f.cls);
+            EXPECT_EQ("Router", f.parent_class);
+            EXPECT_EQ(links[i].source_missing, f.parent_missing);
+            EXPECT_EQ(links[i].dest_missing, f.child_missing);
+            EXPECT_EQ(0, f.removed);
+        }
+    }
+    EXPECT_EQ("", Associations("Inclusion"));
+    EXPECT_EQ("30 31", Associations("Link"));
+    EXPECT_EQ("32", Associations("Cable"));
 }
 
 TEST_F(CheckTest, BadArguments) {
