@@ -1,9 +1,6 @@
 // catalogue.cpp - catalogue tables, system classes and the class cache.
 #include "catalogue.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -14,24 +11,12 @@ namespace moxrv {
 
 namespace {
 
-const char *const kCatalogueDdl =
-    "CREATE TABLE repository_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
-    "CREATE TABLE class(id INTEGER PRIMARY KEY, name TEXT NOT NULL, super_id INTEGER,"
-    " flags INTEGER NOT NULL DEFAULT 0);"
-    "CREATE UNIQUE INDEX class_name ON class(name COLLATE NOCASE);"
-    "CREATE INDEX class_subclasses ON class(super_id, name);"
-    "CREATE TABLE class_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
-    " type INTEGER NOT NULL, length INTEGER NOT NULL, value, PRIMARY KEY(class_id, seq)) WITHOUT ROWID;"
-    "CREATE TABLE instance_property(class_id INTEGER NOT NULL, seq INTEGER NOT NULL, name TEXT NOT NULL,"
-    " type INTEGER NOT NULL, length INTEGER NOT NULL, default_value, required INTEGER NOT NULL DEFAULT 0,"
-    " PRIMARY KEY(class_id, seq)) WITHOUT ROWID;";
-
-// Indexes that repositories made by earlier builds of this version lack:
-// created on connect when the file can be written (see AddMissingIndexes).
-// class_subclasses answers "the subclasses of X in name order" from the
-// index alone; the older class_super (super_id only) is dropped with it.
-const char *const kMissingIndexCheck =
-    "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = 'class_subclasses'";
+// The index that repositories made by earlier builds of this version lack:
+// created on connect when the repository can be written (see
+// AddMissingIndexes).  class_subclasses answers "the subclasses of X in
+// name order" from the index alone; the older class_super (super_id only)
+// is dropped with it.
+const char *const kMissingIndex = "class_subclasses";
 const char *const kMissingIndexDdl =
     "CREATE INDEX IF NOT EXISTS class_subclasses ON class(super_id, name); DROP INDEX IF EXISTS class_super";
 
@@ -41,12 +26,7 @@ const char *const kClpRows = "SELECT name, type, length, value FROM class_proper
 // The one column of the object table of a class without ILPs (a table
 // needs a column).
 constexpr std::string_view kNoIlpColumn = "_none";
-constexpr std::string_view kNoIlpColumnType = "INTEGER";
-
-// The columns of every object table, by class name, in column order:
-// read in one statement from the engine's own description of the tables.
-const char *const kObjectColumns =
-    "SELECT c.name, p.name, p.type FROM class AS c, pragma_table_info('obj_' || c.name) AS p ORDER BY c.id, p.cid";
+constexpr ColumnKind kNoIlpColumnKind = ColumnKind::Integer;
 
 // Properties whose lookups are index-backed wherever a class has them.
 const char *const kIndexedProperties[] = {"name", "uuid", "parent_uuid", "child_uuid", "source_uuid", "dest_uuid"};
@@ -231,7 +211,7 @@ int32_t ReadGeneration(Database &db, int64_t *generation) {
 
 int32_t BumpGeneration(Database &db) {
     int32_t rc = ZELRV_RC_OK;
-    Statement s = db.Prepare("UPDATE repository_info SET value = value + 1 WHERE key = 'generation'", &rc);
+    Statement s = db.Prepare(db.BumpGenerationSql(), &rc);
     if (!s) return rc;
     if (s.Step() == StepResult::Error) return db.Fail(s.NativeCode());
     return ZELRV_RC_OK;
@@ -263,12 +243,11 @@ int32_t WriteClass(Database &db, const NewClass &c, int64_t *id) {
                                 *id, c.ilps, &PropertyDef::default_value);
     if (rc != ZELRV_RC_OK) return rc;
     std::string table = QuoteIdentifier("obj_" + c.name);
-    std::string ddl = "CREATE TABLE " + table + "(";
+    std::string columns;
     for (size_t i = 0; i < c.ilps.size(); ++i)
-        ddl += (i > 0 ? ", " : "") + QuoteIdentifier(c.ilps[i].name) + " " + ColumnType(c.ilps[i].type);
-    if (c.ilps.empty()) ddl += QuoteIdentifier(kNoIlpColumn) + " " + std::string(kNoIlpColumnType);
-    ddl += ")";
-    rc = db.Exec(ddl.c_str());
+        columns += (i > 0 ? ", " : "") + QuoteIdentifier(c.ilps[i].name) + " " + ColumnType(db, c.ilps[i].type);
+    if (c.ilps.empty()) columns += QuoteIdentifier(kNoIlpColumn) + " " + db.ColumnTypeName(kNoIlpColumnKind);
+    rc = db.Exec(db.ObjectTableDdl(table, columns).c_str());
     if (rc != ZELRV_RC_OK) return rc;
     for (const char *indexed : kIndexedProperties) {
         for (const PropertyDef &p : c.ilps) {
@@ -315,17 +294,13 @@ int32_t CheckRepository(Database &db) {
 }
 
 int32_t AddMissingIndexes(Database &db) {
-    int32_t rc = ZELRV_RC_OK;
-    {
-        Statement s = db.Prepare(kMissingIndexCheck, &rc);
-        if (!s) return rc;
-        StepResult r = s.Step();
-        if (r == StepResult::Error) return db.Fail(s.NativeCode());
-        if (s.Int(0) > 0) return ZELRV_RC_OK;
-    }
-    if (db.ReadOnly()) return ZELRV_RC_OK;
-    // Only a speed-up: a file that cannot take it now (busy, read-only
-    // folder, ...) is used as it is and tried again at the next connect.
+    bool exists = false;
+    int32_t rc = db.HasIndex(kMissingIndex, &exists);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (exists || db.ReadOnly()) return ZELRV_RC_OK;
+    // Only a speed-up: a repository that cannot take it now (busy,
+    // read-only folder, ...) is used as it is and tried again at the next
+    // connect.
     rc = db.Begin();
     if (rc == ZELRV_RC_OK) {
         rc = db.Exec(kMissingIndexDdl);
@@ -338,49 +313,36 @@ int32_t AddMissingIndexes(Database &db) {
     return ZELRV_RC_OK;
 }
 
-int32_t CreateRepository(const char *path) {
+int32_t CreateRepository(const char *name) {
     SetOpenError("");
-    if (path == nullptr || path[0] == '\0') return ZELRV_RC_INVALID_POINTER;
-    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno != EEXIST) {
-            SetOpenError(std::strerror(errno));
-            return ZELRV_RC_SYSTEM_ERROR;
-        }
-        std::unique_ptr<Database> db;
-        std::string error;
-        int native = 0;
-        int32_t rc = Database::Open(path, db, error, native);
-        if (rc != ZELRV_RC_OK) SetOpenError(error);
-        if (rc != ZELRV_RC_OK) return rc == ZELRV_RC_NO_MEMORY ? rc : ZELRV_RC_INVALID_REPOSITORY;
+    if (name == nullptr || name[0] == '\0') return ZELRV_RC_INVALID_POINTER;
+    std::unique_ptr<Database> db;
+    std::string error;
+    bool existed = false;
+    int32_t rc = Database::Create(name, db, error, &existed);
+    if (rc != ZELRV_RC_OK) {
+        SetOpenError(error);
+        if (existed) return rc == ZELRV_RC_NO_MEMORY || rc == ZELRV_RC_DATABASE ? rc : ZELRV_RC_INVALID_REPOSITORY;
+        return rc;
+    }
+    if (existed) {
         rc = CheckRepository(*db);
         if (rc == ZELRV_RC_OK) return ZELRV_RC_CLASS_EXISTS;
         SetOpenError(db->LastErrorText());
         return rc == ZELRV_RC_DATABASE ? rc : ZELRV_RC_INVALID_REPOSITORY;
     }
-    ::close(fd);
-    int32_t rc = ZELRV_RC_OK;
-    {
-        std::unique_ptr<Database> db;
-        std::string error;
-        int native = 0;
-        rc = Database::Open(path, db, error, native);
-        if (rc == ZELRV_RC_OK) rc = db->Exec("PRAGMA journal_mode=WAL");
-        if (rc == ZELRV_RC_OK) rc = db->Begin();
-        if (rc == ZELRV_RC_OK) {
-            rc = db->Exec(kCatalogueDdl);
-            if (rc == ZELRV_RC_OK) rc = WriteSystemCatalogue(*db);
-            if (rc == ZELRV_RC_OK)
-                rc = db->Commit();
-            else
-                db->Rollback();
-        }
-        if (rc != ZELRV_RC_OK) SetOpenError(db ? db->LastErrorText() : error);
+    rc = db->Begin();
+    if (rc == ZELRV_RC_OK) {
+        rc = db->Exec(db->CatalogueDdl());
+        if (rc == ZELRV_RC_OK) rc = WriteSystemCatalogue(*db);
+        if (rc == ZELRV_RC_OK)
+            rc = db->Commit();
+        else
+            db->Rollback();
     }
     if (rc != ZELRV_RC_OK) {
-        ::unlink(path);
-        ::unlink((std::string(path) + "-wal").c_str());
-        ::unlink((std::string(path) + "-shm").c_str());
+        SetOpenError(db->LastErrorText());
+        db->Discard();
         if (rc != ZELRV_RC_NO_MEMORY) rc = ZELRV_RC_SYSTEM_ERROR;
     }
     return rc;
@@ -459,7 +421,7 @@ int32_t Catalogue::CheckTables(Database &db) const {
     std::map<std::string, std::vector<Column>, std::less<>> tables;
     int32_t rc = ZELRV_RC_OK;
     {
-        Statement s = db.Prepare(kObjectColumns, &rc);
+        Statement s = db.Prepare(db.ObjectColumnsSql(), &rc);
         if (!s) return rc;
         rc = db.EachRow(s, [&] { tables[s.Text(0)].push_back(Column{s.Text(1), s.Text(2)}); });
         if (rc != ZELRV_RC_OK) return rc;
@@ -480,8 +442,9 @@ int32_t Catalogue::CheckTables(Database &db) const {
         if (found == tables.end()) return fail(c, "table " + c.table + " is missing");
         const std::vector<Column> &columns = found->second;
         std::vector<Column> expected;
-        for (const PropertyDef &p : c.props) expected.push_back(Column{p.name, ColumnType(p.type)});
-        if (expected.empty()) expected.push_back(Column{std::string(kNoIlpColumn), std::string(kNoIlpColumnType)});
+        for (const PropertyDef &p : c.props) expected.push_back(Column{p.name, ColumnType(db, p.type)});
+        if (expected.empty())
+            expected.push_back(Column{std::string(kNoIlpColumn), db.ColumnTypeName(kNoIlpColumnKind)});
         for (size_t i = 0; i < std::max(columns.size(), expected.size()); ++i) {
             const std::string at = "column " + std::to_string(i + 1) + " of " + c.table;
             if (i >= columns.size())

@@ -141,14 +141,15 @@ int32_t BumpGeneration(Database &db);
 // Must run inside a transaction.  Stores the new id in *id.
 int32_t WriteClass(Database &db, const NewClass &c, int64_t *id);
 
-// Adds the catalogue indexes that files made by earlier builds of this
-// version lack, when the connection can write (otherwise, or when the
-// file is busy, the file is used as it is: they only speed up lookups).
+// Adds the catalogue indexes that repositories made by earlier builds of
+// this version lack, when the connection can write (otherwise, or when the
+// repository is busy, it is used as it is: they only speed up lookups).
 // Returns 0, or a database code when the catalogue cannot be read.
 int32_t AddMissingIndexes(Database &db);
 
-// Makes the repository file `path` with its system catalogue.
-int32_t CreateRepository(const char *path);
+// Makes the repository `name` (a file, or a schema on a server) with its
+// system catalogue; nothing is left behind on failure.
+int32_t CreateRepository(const char *name);
 
 // The reason of the calling thread's last failed create or connect
 // (ZELRV_Repository_GetOpenError); set by CreateRepository and the connect.

@@ -54,7 +54,9 @@ struct ClassRow {
 
 int32_t FindClassRow(Database &db, const std::string &name, ClassRow *out) {
     int32_t rc = ZELRV_RC_OK;
-    Statement s = db.Prepare("SELECT id, flags, name FROM class WHERE name = ?1 COLLATE NOCASE", &rc);
+    Statement s = db.PrepareKeyed(
+        "\x01class by name",
+        [&] { return "SELECT id, flags, name FROM class WHERE " + db.CaseFreeEquals("name", "?1"); }, &rc);
     if (!s) return rc;
     s.BindText(1, name.data(), static_cast<int>(name.size()));
     return db.EachRow(s, [&] {
@@ -191,16 +193,23 @@ int32_t ClassNameList_Select(ZELRV_Repository *repository, ZELRV_ClassCriteria *
     Database &db = *repository->db;
     int32_t rc = ZELRV_RC_OK;
     // One statement per combination, so that each is answered from an
-    // index: a name through class_name, a superclass through class_super.
-    // class_name ignores case, so an exact name is also compared as bytes.
-    static const char *const kSelect[2][2] = {
-        {"SELECT name FROM class ORDER BY name",
-         "SELECT name FROM class WHERE super_id ="
-         " (SELECT id FROM class WHERE name = ?2 COLLATE NOCASE AND name = ?2) ORDER BY name"},
-        {"SELECT name FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1",
-         "SELECT name FROM class WHERE name = ?1 COLLATE NOCASE AND name = ?1 AND super_id ="
-         " (SELECT id FROM class WHERE name = ?2 COLLATE NOCASE AND name = ?2)"}};
-    Statement s = db.Prepare(kSelect[by_name][by_super], &rc);
+    // index: a name through class_name, a superclass through
+    // class_subclasses.  class_name ignores case, so an exact name is also
+    // compared as bytes.
+    static const char *const kKeys[2][2] = {{"\x01classes", "\x01classes by super"},
+                                            {"\x01classes by name", "\x01classes by name and super"}};
+    Statement s = db.PrepareKeyed(
+        kKeys[by_name][by_super],
+        [&] {
+            const std::string name = db.CaseFreeEquals("name", "?1") + " AND name = ?1";
+            const std::string super =
+                "super_id = (SELECT id FROM class WHERE " + db.CaseFreeEquals("name", "?2") + " AND name = ?2)";
+            if (by_name && by_super) return "SELECT name FROM class WHERE " + name + " AND " + super;
+            if (by_name) return "SELECT name FROM class WHERE " + name;
+            if (by_super) return "SELECT name FROM class WHERE " + super + " ORDER BY name";
+            return std::string("SELECT name FROM class ORDER BY name");
+        },
+        &rc);
     if (!s) return rc;
     if (by_name) s.BindText(1, criteria->name.data(), static_cast<int>(criteria->name.size()));
     if (by_super) s.BindText(2, criteria->super.data(), static_cast<int>(criteria->super.size()));

@@ -229,8 +229,10 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
     // changes the file's data version, so while it is the one seen after
     // this connection's last create nothing (no catalogue change either)
     // was committed since, and the generation need not be read again.
+    // An engine that cannot tell (nullopt) has the generation read each time.
     const std::optional<uint32_t> checked_at = std::exchange(repository->catalogue_checked_at, std::nullopt);
-    if (checked_at != db.DataVersion()) {
+    const std::optional<uint32_t> version = db.DataVersion();
+    if (!version || checked_at != version) {
         rc = repository->catalogue.Refresh(db);
         if (rc == ZELRV_RC_OK) rc = repository->catalogue.Find(db, class_name, &c);
     }

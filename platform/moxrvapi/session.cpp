@@ -39,7 +39,8 @@ int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repo
     auto repo = std::make_unique<ZELRV_Repository>();
     std::string error;
     int native = 0;
-    int32_t rc = Database::Open(path, repo->db, error, native);
+    int32_t rc =
+        Database::Open(path, login1 != nullptr ? login1 : "", login2 != nullptr ? login2 : "", repo->db, error, native);
     if (rc != ZELRV_RC_OK) {
         SetOpenError(error);
         return rc;
@@ -48,10 +49,7 @@ int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repo
     if (rc == ZELRV_RC_OK) rc = CheckRepository(*repo->db);
     if (rc != ZELRV_RC_OK) SetOpenError(repo->db->LastErrorText());
     if (rc != ZELRV_RC_OK) return rc;
-    // Per-connection settings: commits survive a crash of the process
-    // (not necessarily a power loss) without a sync per commit; reads go
-    // through a memory map and a 16 MiB page cache.
-    rc = repo->db->Exec("PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384");
+    rc = repo->db->Tune();
     if (rc != ZELRV_RC_OK) return rc;
     rc = AddMissingIndexes(*repo->db);
     if (rc != ZELRV_RC_OK) return rc;

@@ -31,12 +31,12 @@ int32_t FixedSize(int32_t type) {
     }
 }
 
-const char *ColumnType(int32_t type) {
+ColumnKind KindOf(int32_t type) {
     switch (FamilyOf(type)) {
-    case Family::Text: return "TEXT";
-    case Family::Integer: return "INTEGER";
-    case Family::Double: return "REAL";
-    default: return "BLOB";
+    case Family::Text: return ColumnKind::Text;
+    case Family::Integer: return ColumnKind::Integer;
+    case Family::Double: return ColumnKind::Real;
+    default: return ColumnKind::Blob;
     }
 }
 

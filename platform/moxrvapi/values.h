@@ -4,8 +4,9 @@
 // Raw form of a value, by type: texts (0, 12) and characters (14) are their
 // characters without terminator; 1 and 11 are a 32-bit integer in host
 // order (4 bytes); 9 a double (8 bytes); 10 sixteen bytes; 16 the bytes as
-// given.  In the database texts are TEXT, integers INTEGER, doubles REAL,
-// UUIDs and binaries BLOB, and "no value" is NULL.
+// given.  In the database texts are text columns, integers integer, doubles
+// real, UUIDs and binaries blobs (each engine names them its own way), and
+// "no value" is NULL.
 #ifndef MOXRVAPI_VALUES_H
 #define MOXRVAPI_VALUES_H
 
@@ -28,8 +29,10 @@ inline bool ValidType(int32_t type) { return FamilyOf(type) != Family::Invalid; 
 // Size of the fixed-size types (1, 11: 4; 9: 8; 10: 16), 0 for the others.
 int32_t FixedSize(int32_t type);
 
-// SQL column type for a data type ("TEXT", "INTEGER", "REAL", "BLOB").
-const char *ColumnType(int32_t type);
+// The storage kind of values of a data type (texts, integers, doubles,
+// UUIDs and binaries as blobs), and the column type `db` gives it.
+ColumnKind KindOf(int32_t type);
+inline const char *ColumnType(const Database &db, int32_t type) { return db.ColumnTypeName(KindOf(type)); }
 
 // One value in raw form, or no value.
 struct Value {
