@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/sql.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 #include "zelex.h"
@@ -213,7 +214,8 @@ TEST_F(CopyVerbs, CheckListsDanglingLinksAndKeepsThem) {
     ASSERT_EQ(0, r.status) << r.err;
     const std::string link = FirstLine(r.out);
     const std::string r2 = Tool({"objects", "Router", "name=r2", "--long", "--plain"}).out.substr(3, 36);
-    ASSERT_EQ(0, Tool({"delete", "Router", "r2"}).status);
+    // Removed behind the tool's back, so that its inclusions stay too.
+    ASSERT_EQ("", zelex_test::SqlValue(source_, "DELETE FROM \"obj_Router\" WHERE name = 'r2'"));
 
     r = Tool({"check", "--plain"});
     EXPECT_EQ(1, r.status);

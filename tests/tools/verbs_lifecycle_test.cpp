@@ -216,14 +216,31 @@ TEST_F(LifecycleVerbs, DeleteRecursivelyAndItsDryRun) {
         {{"objects", "ManagedObject", "--recursive", "--plain"},
          0,
          "Interface\teth0\nInterface\teth1\nRouter\tcore-1\nRouter\tcore-2\nRouter\tedge-1\nSubnet\tnet1\n"},
-        {{"delete", "Subnet", "net1", "-r"}, 0, "deleted Subnet net1 and every object included below it\n"},
+        {{"delete", "Subnet", "net1", "-r"},
+         0,
+         "deleted Subnet net1 and every object included below it, with 6 inclusions\n"},
         {{"objects", "ManagedObject", "--recursive", "--plain"}, 0, "Router\tedge-1\n"},
+        {{"check", "--plain"}, 0, ""},
         {{"delete", "Router", "edge-1", "--plain"}, 0, ""},
         {{"objects", "Router", "--plain"}, 0, ""},
         {{"delete", "Router", "edge-1"}, 1, "", "error 8: Invalid object: Router edge-1"},
         {{"delete", "StatusName", "Unmanaged"}, 0, "deleted StatusName Unmanaged\n"},
         {{"show", "StatusName", "Unmanaged"}, 1, "", "error 8: Invalid object: StatusName Unmanaged"},
     });
+}
+
+// Deleting one object removes the inclusions that name it, as parent or as
+// child, and no other.
+TEST_F(LifecycleVerbs, DeleteRemovesTheInclusionsOfTheObject) {
+    MakeTree();
+    RunCases({
+        {{"delete", "Router", "core-2"}, 0, "deleted Router core-2, with 2 inclusions\n"},
+        {{"check", "--plain"}, 0, ""},
+        {{"children", "Subnet", "net1", "--plain"}, 0, "core-1\tRouter\n"},
+        {{"parents", "Interface", "eth1", "--plain"}, 0, "core-1\tRouter\n"},
+        {{"delete", "Router", "edge-1"}, 0, "deleted Router edge-1\n"},
+    });
+    EXPECT_EQ("4", zelex_test::SqlValue(repo_, "SELECT count(*) FROM \"obj_Inclusion\""));
 }
 
 // A recursive delete by UUID, and of an object whose name another object

@@ -136,12 +136,13 @@ constexpr Verb kVerbs[] = {
      .summary = "delete an object (with -r: and every object included below it)",
      .usage = "zelex delete CLASS (OBJECT | --uuid UUID) [-r | --recursive] [--dry-run] [--repo REPO] [--plain]",
      .details = "-r, --recursive  also delete every object included below it, depth first (each object's\n"
-                "                 children before the object); the first failure stops the deletion and\n"
-                "                 leaves that object and those above it, so running it again finishes\n"
+                "                 children before the object)\n"
                 "--dry-run       list what would be deleted and delete nothing: with -r the object and\n"
                 "                 every object below it, each indented two blanks under the object that\n"
                 "                 includes it (--plain: DEPTH<tab>CLASS<tab>NAME records)\n"
-                "The inclusions that name deleted objects stay; \"zelex check --fix\" removes them.\n",
+                "The inclusions that name a deleted object go with it.  Everything happens in one\n"
+                "transaction: on any failure nothing is deleted.  Links stay (\"zelex check\" lists the\n"
+                "ones whose ends are gone).\n",
      .options = kDeleteOptions,
      .min_words = 2,
      .max_words = 2,

@@ -141,6 +141,44 @@ int DryRun(const Call &call, bool recursive, const std::string &name) {
     return 0;
 }
 
+// Removes the inclusions (of "Inclusion" and every class below it) whose
+// parent or child is one of `gone` and no longer exists: an object that is
+// still there (its deletion passed over it) keeps its inclusions.  Adds
+// their number to *removed.  Returns the client code.
+int32_t RemoveInclusionsOf(ZELRV_Repository *repository, const std::vector<Related> &gone, int32_t *removed) {
+    std::vector<std::string> classes = {"Inclusion"};
+    if (const int32_t rc = Subtree(repository, "Inclusion", 0, &classes); rc != 0) return rc;
+    for (const Related &object : gone) {
+        KeyCriteria key(ObjectKey{object.cls, "uuid", object.uuid, ""});
+        ObjectList still;
+        int32_t rc = ZELRV_ObjectList_Select(repository, object.cls.c_str(), key.criteria, "uuid", 0, &still.list,
+                                             &still.count, 0, nullptr);
+        if (rc != 0 && rc != ZELRV_RC_NO_MATCH) return rc;
+        if (rc == 0 && still.count > 0) continue;
+        for (const char *role : {"parent", "child"}) {
+            struct Owned {
+                ZELRV_ObjectCriteria *criteria = nullptr;
+                ~Owned() { ZELRV_ObjectCriteria_Free(&criteria); }
+            } owned;
+            if ((rc = ZELRV_ObjectCriteria_Allocate(&owned.criteria, 2)) != 0) return rc;
+            ZELRV_ObjectCriteria *raw = owned.criteria;
+            const std::string class_column = std::string(role) + "_class";
+            const std::string uuid_column = std::string(role) + "_uuid";
+            rc = ZELRV_ObjectCriteria_Add(raw, class_column.c_str(), ZELRV_TYPE_STRING,
+                                          static_cast<int32_t>(object.cls.size()), object.cls.c_str(), 0, 1);
+            if (rc == 0)
+                rc = ZELRV_ObjectCriteria_Add(raw, uuid_column.c_str(), ZELRV_TYPE_UUID, 16, object.uuid.data, 0, 1);
+            if (rc != 0) return rc;
+            for (const std::string &cls : classes) {
+                int32_t count = 0;
+                if ((rc = ZELRV_Object_Delete(repository, cls.c_str(), raw, &count)) != 0) return rc;
+                *removed += count;
+            }
+        }
+    }
+    return 0;
+}
+
 // status and severity: the number in `property` and its name.
 int PrintStatus(const Call &call, const char *property, const char *column) {
     std::vector<PropertyDef> defs;
@@ -217,8 +255,34 @@ int RunDelete(const Call &call) {
         name = std::string(reinterpret_cast<const char *>(key.value.data), static_cast<std::size_t>(key.value.length));
     }
     if (call.Flag("--dry-run")) return DryRun(call, recursive, name);
+    if (recursive) {
+        // The recursive deletion finds the object, and each object below
+        // it, by its class and name.
+        const int32_t sharing = CountNamed(call.repository, key.cls, name);
+        if (sharing < 0) return Fail(-sharing, key.label);
+        if (name.empty() || sharing != 1) {
+            return Refuse(call.verb, std::to_string(sharing) + " " + key.cls + " objects are named \"" + name +
+                                         "\": a recursive delete finds each object by its name");
+        }
+    }
+    // The objects that go, whose inclusions go with them (only objects with
+    // UUIDs can be included).
+    std::vector<Related> gone;
+    if (key.property == "uuid") {
+        const Related root{key.cls, name, key.value};
+        if (recursive) {
+            std::vector<std::pair<std::size_t, Related>> tree;
+            if (const int32_t rc = Tree(call.repository, root, &tree); rc != 0) return Fail(rc, key.label);
+            for (auto &[depth, object] : tree) gone.push_back(std::move(object));
+        } else {
+            gone.push_back(root);
+        }
+    }
 
-    int32_t rc = 0;
+    // One transaction: the objects and their inclusions go together, or
+    // nothing does.
+    int32_t rc = ZELRV_Repository_BeginBatch(call.repository);
+    if (rc != 0) return Fail(rc, key.label);
     if (key.property != "uuid") {
         // A class without UUIDs (StatusName): nothing includes its objects.
         KeyCriteria criteria(key);
@@ -229,19 +293,19 @@ int RunDelete(const Call &call) {
         std::memcpy(uuid.bytes, key.value.data, sizeof uuid.bytes);
         rc = ZELEx_DeleteObjectByUuid(call.repository, uuid, key.cls.c_str());
     } else {
-        // The recursive deletion finds the object, and each object below
-        // it, by its class and name.
-        const int32_t sharing = CountNamed(call.repository, key.cls, name);
-        if (sharing < 0) return Fail(-sharing, key.label);
-        if (name.empty() || sharing != 1) {
-            return Refuse(call.verb, std::to_string(sharing) + " " + key.cls + " objects are named \"" + name +
-                                         "\": a recursive delete finds each object by its name");
-        }
         rc = ZELEx_DeleteObjectEx(call.repository, name.c_str(), key.cls.c_str(), 1);
     }
-    if (rc != 0) return Fail(rc, key.label);
+    int32_t inclusions = 0;
+    if (rc == 0) rc = RemoveInclusionsOf(call.repository, gone, &inclusions);
+    const int32_t ended = ZELRV_Repository_EndBatch(call.repository, rc == 0 ? 1 : 0);
+    if (rc == 0) rc = ended;
+    if (rc != 0) return Fail(rc, key.label + " (nothing was deleted)");
     if (!call.plain) {
-        std::printf("deleted %s%s\n", key.label.c_str(), recursive ? " and every object included below it" : "");
+        std::string with;
+        if (inclusions > 0)
+            with = ", with " + std::to_string(inclusions) + (inclusions == 1 ? " inclusion" : " inclusions");
+        std::printf("deleted %s%s%s\n", key.label.c_str(), recursive ? " and every object included below it" : "",
+                    with.c_str());
     }
     return 0;
 }
