@@ -30,7 +30,9 @@ protected:
     void SetUp() override {
         ASSERT_EQ(0, tool_test::Zelex({"init", repo_, "--schema", tool_test::SampleSchema()}).status);
         const std::string blob = (dir_ / "blob.schema").string();
-        zelex_test::WriteFile(blob, "class Blob : ManagedObject\n    ilp key binary(4)\nend\n");
+        zelex_test::WriteFile(
+            blob,
+            "class Blob : ManagedObject\n    ilp key binary(4)\n    ilp kind string(8) required = \"disk\"\nend\n");
         ASSERT_EQ(0, Tool({"schema", blob}).status);
     }
 
@@ -103,6 +105,7 @@ TEST_F(LifecycleVerbs, CreateChecksEveryValueAndPrintsTheUuid) {
         {{"get", "Router", "r1", "uptime_seconds", "--plain"}, 0, "1e-09\n"},
         {{"get", "Router", "r1", "routing_protocol", "--plain"}, 0, "ospf\n"},  // a default
         {{"get", "Blob", "--uuid", blob, "key", "--plain"}, 0, "00ff10a0\n"},
+        {{"get", "Blob", "--uuid", blob, "kind", "--plain"}, 0, "disk\n"},  // required, from its default
         // Refused whole: nothing is created.
         {{"create", "Router", "r2", "ip_address=1", "as_number=x"},
          1,
@@ -121,9 +124,20 @@ TEST_F(LifecycleVerbs, CreateChecksEveryValueAndPrintsTheUuid) {
          "",
          "zelex create: Router has no property \"colour\""},
         {{"create", "Blob", "b2", "key=00ff10"}, 1, "", "zelex create: key: \"00ff10\" is not 8 hex digits (binary)"},
+        {{"create", "Blob", "b2", "kind="},
+         1,
+         "",
+         "zelex create: kind is required and would have no value: give kind=VALUE"},
         {{"create", "Router", "", "ip_address=1"}, 1, "", "zelex create: the name must not be empty"},
         {{"create", "Router", long_name, "ip_address=1"}, 1, "", "zelex create: name: longer than 255 characters"},
-        {{"create", "Router", "r2"}, 1, "", "error 35: Required properity missing: Router r2"},
+        {{"create", "Router", "r2"},
+         1,
+         "",
+         "zelex create: ip_address is required and would have no value: give ip_address=VALUE"},
+        {{"create", "Router", "r2", "ip_address="},
+         1,
+         "",
+         "zelex create: ip_address is required and would have no value: give ip_address=VALUE"},
         {{"create", "Nowhere", "x"}, 1, "", "error 10: Invalid class: Nowhere"},
         {{"create", "StatusName", "x"},
          1,

@@ -218,6 +218,21 @@ int RunCreate(const Call &call) {
         if (def->name == "name" || def->name == "uuid")
             return Refuse(call.verb, def->name + ": given by NAME and made by the repository, cannot be set");
     }
+    // Required properties that would have no value, named before the
+    // repository refuses the object without saying which.
+    std::vector<std::string> missing;
+    for (const PropertyDef &def : defs) {
+        if (!def.required || def.name == "name" || def.name == "uuid" || KeptByStore(def.name)) continue;
+        const auto given = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == &def; });
+        const bool has_value = given != values.end() ? given->second.length > 0 : def.value.length > 0;
+        if (!has_value) missing.push_back(def.name);
+    }
+    if (!missing.empty()) {
+        std::string names;
+        for (const std::string &m : missing) names += (names.empty() ? "" : ", ") + m;
+        return Refuse(call.verb, names + (missing.size() == 1 ? " is" : " are") +
+                                     " required and would have no value: give " + missing[0] + "=VALUE");
+    }
 
     std::vector<PropertyStruct> nodes = Nodes(call.assignments, values);
     int32_t rc = ZELEx_CreateObject(call.repository, cls.c_str(), name.c_str(), nodes.empty() ? nullptr : &nodes[0]);
