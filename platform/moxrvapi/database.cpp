@@ -24,14 +24,16 @@ std::string QuoteIdentifier(std::string_view name) {
     return q;
 }
 
+bool Database::IsServerName(std::string_view name) { return IsPostgresName(name); }
+
 int32_t Database::Open(const std::string &name, const std::string &user, const std::string &password,
                        std::unique_ptr<Database> &out, std::string &error, int &native) {
-    (void)user;
-    (void)password;
+    if (IsServerName(name)) return OpenPostgres(name, user, password, out, error, native);
     return OpenSqlite(name, out, error, native);
 }
 
 int32_t Database::Create(const std::string &name, std::unique_ptr<Database> &out, std::string &error, bool *existed) {
+    if (IsServerName(name)) return CreatePostgres(name, out, error, existed);
     return CreateSqlite(name, out, error, existed);
 }
 

@@ -104,6 +104,11 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // True when `name` names a repository on a database server: a libpq
+    // connection URI (postgresql://, postgres://) or a conninfo text (it
+    // begins with "keyword=").  Anything else is the path of a file.
+    static bool IsServerName(std::string_view name);
+
     // Opens the existing repository `name` (never creates it); `user` and
     // `password` are used by a server when not empty.  Returns 0, 7 when it
     // is missing or cannot be opened as a database, 29 when a server cannot

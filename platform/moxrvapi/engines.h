@@ -16,6 +16,13 @@ namespace moxrv {
 int32_t OpenSqlite(const std::string &path, std::unique_ptr<Database> &out, std::string &error, int &native);
 int32_t CreateSqlite(const std::string &path, std::unique_ptr<Database> &out, std::string &error, bool *existed);
 
+// PostgreSQL: a repository is a schema of a database on a server
+// (postgres.cpp).
+bool IsPostgresName(std::string_view name);
+int32_t OpenPostgres(const std::string &name, const std::string &user, const std::string &password,
+                     std::unique_ptr<Database> &out, std::string &error, int &native);
+int32_t CreatePostgres(const std::string &name, std::unique_ptr<Database> &out, std::string &error, bool *existed);
+
 }  // namespace moxrv
 
 #endif  // MOXRVAPI_ENGINES_H

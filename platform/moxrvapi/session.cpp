@@ -73,6 +73,34 @@ int32_t OpenRepository(ZELRV_Kernel *kernel, const std::string &path, ZELRV_Repo
 
 int32_t Repository_Create(const char *path) { return CreateRepository(path); }
 
+int32_t Repository_Remove(const char *name) {
+    SetOpenError("");
+    if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
+    if (!Database::IsServerName(name)) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((std::string(name) + suffix).c_str());
+        return ZELRV_RC_OK;
+    }
+    std::unique_ptr<Database> db;
+    std::string error;
+    int native = 0;
+    int32_t rc = Database::Open(name, "", "", db, error, native);
+    if (rc == ZELRV_RC_OK) rc = db->CheckReadable();
+    if (rc == ZELRV_RC_INVALID_REPOSITORY && db != nullptr) return ZELRV_RC_OK;  // no schema: nothing there
+    if (rc == ZELRV_RC_OK) rc = CheckRepository(*db);
+    if (rc != ZELRV_RC_OK) {
+        SetOpenError(db != nullptr ? db->LastErrorText() : error);
+        return rc;
+    }
+    db->Discard();
+    return ZELRV_RC_OK;
+}
+
+int32_t Repository_OnServer(const char *name, int32_t *on_server) {
+    if (name == nullptr || on_server == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *on_server = Database::IsServerName(name) ? 1 : 0;
+    return ZELRV_RC_OK;
+}
+
 int32_t Kernel_Start(const char *client_name, ZELRV_Kernel **kernel, int32_t reserved) {
     if (kernel == nullptr) return ZELRV_RC_INVALID_POINTER;
     *kernel = nullptr;

@@ -3,8 +3,10 @@
  *
  * This is the whole published interface of libmoxrvapi: the ZELRV_ functions
  * that zelex (and any other program) uses to reach an object repository.
- * A repository is a database file created by ZELRV_Repository_Create; the
- * repository name given to ZELRV_Repository_Connect is its path.
+ * A repository is a database file created by ZELRV_Repository_Create, or a
+ * schema of a PostgreSQL database; the repository name given to
+ * ZELRV_Repository_Connect is the file's path, or a libpq connection URI
+ * or conninfo text (see docs/store.md).
  *
  * Conventions
  *   - Every function returns a signed 32-bit code: 0 on success, otherwise a
@@ -182,6 +184,20 @@ typedef struct ZELRV_Object ZELRV_Object;
  * failure. */
 ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
 
+/* Removes the repository `name`: a file with the side files SQLite keeps
+ * beside it, or the schema of a repository on a server with everything in
+ * it (refused with 7 when the schema is not a repository).  An addition of
+ * this library (a tool's failed init leaves nothing behind).  Returns 0
+ * (also when nothing was there), 11 for a NULL name, 7, 29 when the server
+ * cannot be reached, or a database code. */
+ZELRV_API int32_t ZELRV_Repository_Remove(const char *name);
+
+/* Sets *on_server to 1 when `name` names a repository on a PostgreSQL
+ * server (a libpq connection URI, postgresql:// or postgres://, or a
+ * conninfo text "keyword=value ..."), 0 when it is the path of a file.  An
+ * addition of this library.  Returns 0, or 11 for a NULL argument. */
+ZELRV_API int32_t ZELRV_Repository_OnServer(const char *name, int32_t *on_server);
+
 /* Loads a schema (the text format documented in docs/schema.md) into the
  * connected repository.  The whole text is parsed first (a syntax error
  * makes nothing: 55, 33 unknown type, 43/41 bad name, 67/41 bad length);
@@ -284,8 +300,8 @@ ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_
 /* ---- Checking a repository ------------------------------------------------------ */
 
 /* What ZELRV_Repository_Check found. */
-#define ZELRV_CHECK_DATABASE 1      /* a problem the database engine's own check reports */
-#define ZELRV_CHECK_DANGLING 2      /* an inclusion one of whose ends no longer exists */
+#define ZELRV_CHECK_DATABASE      1 /* a problem the database engine's own check reports */
+#define ZELRV_CHECK_DANGLING      2 /* an inclusion one of whose ends no longer exists */
 #define ZELRV_CHECK_DANGLING_LINK 3 /* a link one of whose ends does not exist in this repository */
 
 /* ZELRV_Repository_Check's flag: remove the dangling inclusions. */

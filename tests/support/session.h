@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/repository.h"
+#include "support/server.h"
 #include "support/temp_dir.h"
 #include "zelex.h"
 
@@ -45,8 +46,9 @@ private:
     ZELRV_Kernel *kernel_ = nullptr;
 };
 
-// Fixture: a fresh repository made from Schema() in a temporary folder, with
-// a session open on it.  TearDown closes the session and checks that no
+// Fixture: a fresh repository made from Schema() in a temporary folder (or,
+// against a test server, in a schema of its own: support/server.h), with a
+// session open on it.  TearDown closes the session and checks that no
 // repository-side handle is left open (the store's handle count is back to
 // where it was before SetUp).  Injected faults are cleared before and after.
 class RepositoryTest : public ::testing::Test {
@@ -68,13 +70,14 @@ protected:
         EXPECT_EQ(handles_before_, ZELRV_Test_OpenHandles()) << "repository-side handles left open";
     }
 
-    std::filesystem::path repository_path() const { return dir_ / "repository.db"; }
+    std::filesystem::path repository_path() const { return name_.str(); }
     ZELRV_Repository *repository() const { return session_->repository(); }
     ZELRV_Kernel *kernel() const { return session_->kernel(); }
     const TempDir &dir() const { return dir_; }
 
 private:
     TempDir dir_;
+    TestRepositoryName name_{dir_ / "repository.db"};
     std::optional<Session> session_;
     int32_t handles_before_ = 0;
 };

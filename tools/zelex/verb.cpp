@@ -51,7 +51,9 @@ namespace {
 // and the reason the system or the database gave, or how to make one.
 int OpenFailure(int32_t rc, const std::string &path) {
     std::error_code ec;
-    if (rc == ZELRV_RC_INVALID_REPOSITORY && !std::filesystem::exists(path, ec)) {
+    int32_t on_server = 0;
+    ZELRV_Repository_OnServer(path.c_str(), &on_server);
+    if (rc == ZELRV_RC_INVALID_REPOSITORY && on_server == 0 && !std::filesystem::exists(path, ec)) {
         const bool default_path = path == DefaultRepositoryPath();
         return Fail(rc, path + ": no such file; create a repository with \"zelex init" +
                             (default_path ? std::string() : " " + path) + "\"");
@@ -227,6 +229,8 @@ std::string DefaultRepositoryPath() {
 }
 
 bool MakeParentFolder(const std::string &path) {
+    int32_t on_server = 0;
+    if (ZELRV_Repository_OnServer(path.c_str(), &on_server) == 0 && on_server != 0) return true;
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (parent.empty()) return true;
     std::error_code ec;

@@ -29,9 +29,7 @@ int32_t LoadSchema(ZELRV_Repository *repository, const std::string &file) {
 }
 
 // Removes a repository file and the database's side files.
-void RemoveRepository(const std::string &path) {
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
-}
+void RemoveRepository(const std::string &path) { ZELRV_Repository_Remove(path.c_str()); }
 
 // The value of "super_class_name" of `cls` ("" when it has none).
 std::string SuperClass(ZELRV_Repository *repo, const char *cls) {

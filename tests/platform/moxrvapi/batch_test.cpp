@@ -49,8 +49,14 @@ TEST_F(BatchTest, Misuse) {
     EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Repository_EndBatch(repo_, 1));
     ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
     EXPECT_EQ(ZELRV_RC_CONNECTION_BUSY, ZELRV_Repository_BeginBatch(repo_));
-    // Another connection cannot write meanwhile (busy, so repeatable).
-    EXPECT_EQ(ZELRV_RC_DATABASE, ZELRV_Repository_BeginBatch(other_));
+    if (zelex_test::OnServer()) {
+        // A server lets other connections write meanwhile.
+        EXPECT_EQ(0, ZELRV_Repository_BeginBatch(other_));
+        EXPECT_EQ(0, ZELRV_Repository_EndBatch(other_, 1));
+    } else {
+        // Another connection cannot write the file meanwhile (busy, so repeatable).
+        EXPECT_EQ(ZELRV_RC_DATABASE, ZELRV_Repository_BeginBatch(other_));
+    }
     EXPECT_EQ(0, ZELRV_Repository_EndBatch(repo_, 1));
     EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_BeginBatch(nullptr));
 }

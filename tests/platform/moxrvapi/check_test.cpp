@@ -2,6 +2,7 @@
 // parent or child no longer exists, found and (on request) removed, and the
 // links whose ends are gone, found and always kept.
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,11 +84,47 @@ protected:
         return rc;
     }
 
-    // The first bytes of the UUIDs of the objects of `cls`, in creation order.
+    // The first bytes of the UUIDs of the objects of `cls`, in creation
+    // order, in hex.
     std::string Associations(const char *cls) {
-        return SqlValue(path_, std::string("SELECT group_concat(b, ' ') FROM (SELECT hex(substr(uuid, 1, 1)) AS b FROM "
-                                           "\"obj_") +
-                                   cls + "\" ORDER BY rowid)");
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = 0;
+        if (ZELRV_ObjectList_Select(repo_, cls, nullptr, "uuid", 0, &list, &count, 0, nullptr) != 0) return "(error)";
+        std::string bytes;
+        ZELRV_Object *object = nullptr;
+        for (int32_t rc = 0; rc == 0 && count > 0;) {
+            rc = ZELRV_Object_GetNext(list, &object, nullptr);
+            if (rc != 0 && rc != ZELRV_RC_MORE_DATA) break;
+            rc = 0;
+            const ZELData *value = nullptr;
+            ZELRV_ObjectProperty_GetByName(object, "uuid", nullptr, nullptr, &value, nullptr);
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", value != nullptr ? static_cast<unsigned char>(value->data[0]) : 0);
+            bytes += (bytes.empty() ? "" : " ") + std::string(hex);
+        }
+        ZELRV_ObjectList_Free(&list);
+        return bytes;
+    }
+
+    // Number of objects of `cls`.
+    int32_t CountAll(const char *cls) {
+        ZELRV_ObjectList *list = nullptr;
+        int32_t count = -1;
+        const int32_t rc = ZELRV_ObjectList_Select(repo_, cls, nullptr, "name", 0, &list, &count, 0, nullptr);
+        ZELRV_ObjectList_Free(&list);
+        return rc == 0 ? count : -rc;
+    }
+
+    // Deletes the objects of `cls` named `name`; their number.
+    int32_t Delete(const char *cls, const std::string &name) {
+        ZELRV_ObjectCriteria *criteria = nullptr;
+        ZELRV_ObjectCriteria_Allocate(&criteria, 1);
+        ZELRV_ObjectCriteria_Add(criteria, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(),
+                                 0, 1);
+        int32_t count = -1;
+        const int32_t rc = ZELRV_Object_Delete(repo_, cls, criteria, &count);
+        ZELRV_ObjectCriteria_Free(&criteria);
+        return rc == 0 ? count : -rc;
     }
 };
 
@@ -119,7 +156,7 @@ TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
     Include("Inclusion", 0x17, nullptr, 1, "Switch", 3);       // no class recorded
     Include("Containment", 0x20, "Router", 1, "Switch", 3);    // sound, in a subclass
     Include("Containment", 0x21, "Router", 1, "Router", 2);    // dangling, in a subclass
-    ASSERT_EQ("", SqlValue(path_, "DELETE FROM \"obj_Router\" WHERE name = 'r2'"));
+    ASSERT_EQ(1, Delete("Router", "r2"));
 
     const struct {
         unsigned char uuid;
@@ -154,8 +191,8 @@ TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
     }
     EXPECT_EQ("10", Associations("Inclusion"));
     EXPECT_EQ("20", Associations("Containment"));
-    EXPECT_EQ("2",
-              SqlValue(path_, "SELECT (SELECT count(*) FROM \"obj_Router\") + (SELECT count(*) FROM \"obj_Switch\")"));
+    EXPECT_EQ(1, CountAll("Router"));
+    EXPECT_EQ(1, CountAll("Switch"));
     std::vector<Found> found;
     EXPECT_EQ(0, Check(0, &found));
     EXPECT_TRUE(found.empty());
@@ -164,6 +201,7 @@ TEST_F(CheckTest, DanglingInclusionsAreFoundAndOnlyThemRemoved) {
 // A damaged index is reported with the engine's words, and nothing is
 // removed from a damaged file even when asked.
 TEST_F(CheckTest, ADamagedFileIsReportedAndNotWritten) {
+    ZELEX_SKIP_ON_SERVER();
     ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
     Include("Inclusion", 0x10, "Router", 9, "Router", 1);
     ZELRV_Repository_Disconnect(&repo_);
@@ -191,7 +229,7 @@ TEST_F(CheckTest, DanglingLinksAreReportedAndKept) {
     Link("Link", 0x31, "Router", 1, "Router", 1);   // sound
     Link("Cable", 0x32, "Router", 2, "Router", 2);  // both ends, in a subclass
     Include("Inclusion", 0x10, "Router", 1, "Router", 2);
-    ASSERT_EQ("", SqlValue(path_, "DELETE FROM \"obj_Router\" WHERE name = 'r2'"));
+    ASSERT_EQ(1, Delete("Router", "r2"));
 
     for (const int32_t flags : {0, ZELRV_CHECK_REMOVE_DANGLING}) {
         SCOPED_TRACE(flags);

@@ -172,6 +172,7 @@ int32_t DeleteNamed(ZELRV_Repository *repo, const char *name, int32_t *deleted) 
 // once) give 29 with the native "busy" error and write nothing.  Once the
 // lock is gone the same connections make the same changes.
 TEST_F(ConcurrencyTest, WriteLockHeldPastTheBusyTimeoutGives29AndWritesNothing) {
+    ZELEX_SKIP_ON_SERVER();
     ASSERT_EQ(0, CreateNamed("Switch", "kept", 1));
     ZELRV_Repository *conn[3] = {};
     for (ZELRV_Repository *&c : conn)

@@ -37,6 +37,7 @@ protected:
 };
 
 TEST_F(DamagedTest, TablesThatDoNotMatchTheCatalogueGive7WithTheReason) {
+    ZELEX_SKIP_ON_SERVER();
     struct Case {
         const char *what;
         const char *damage;  // SQL run on the file
@@ -77,6 +78,7 @@ TEST_F(DamagedTest, TablesThatDoNotMatchTheCatalogueGive7WithTheReason) {
 // lost column fail instead of giving its name as the value or matching
 // every object.
 TEST_F(DamagedTest, AnOpenConnectionGetsErrorsNotTheColumnName) {
+    ZELEX_SKIP_ON_SERVER();
     ASSERT_EQ(0, CreateNamed("Router", "r1", 1, "10.0.0.1"));
     ASSERT_EQ(0, CreateNamed("Router", "r2", 2, "10.0.0.2"));
     ASSERT_EQ(1, CountByText("Router", "ip_address", "10.0.0.1"));

@@ -8,10 +8,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "moxrvapi.h"
+#include "support/server.h"
 
 namespace moxrv_test {
 
@@ -56,12 +58,14 @@ class Switch : Device
 end
 )";
 
-// A repository file created in a temporary folder, connected, with the
+// A repository file created in a temporary folder (or, against a test
+// server, a schema of its own: support/server.h), connected, with the
 // sample schema loaded.
 class RepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = dir_.File("test.zrep");
+        name_.emplace(dir_.File("test.zrep"));
+        path_ = name_->str();
         ASSERT_EQ(0, ZELRV_Repository_Create(path_.c_str()));
         ASSERT_EQ(0, ZELRV_Kernel_Start("tests", &kernel_, 0));
         ASSERT_EQ(0, ZELRV_Repository_Connect(kernel_, path_.c_str(), &repo_, nullptr, nullptr));
@@ -108,6 +112,7 @@ protected:
     }
 
     TempDir dir_;
+    std::optional<zelex_test::TestRepositoryName> name_;
     std::string path_;
     ZELRV_Kernel *kernel_ = nullptr;
     ZELRV_Repository *repo_ = nullptr;

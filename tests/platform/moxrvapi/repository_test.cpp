@@ -178,6 +178,7 @@ TEST_F(FilesTest, OpenErrorTellsWhyCreateOrConnectFailed) {
 }
 
 TEST_F(FilesTest, ForeignSqliteDatabaseGives7) {
+    ZELEX_SKIP_ON_SERVER();
     std::string path = dir_.File("r.zrep");
     ASSERT_EQ(0, ZELRV_Repository_Create(path.c_str()));
     ASSERT_EQ(0, Connect(path));
@@ -191,6 +192,7 @@ TEST_F(FilesTest, ForeignSqliteDatabaseGives7) {
 }
 
 TEST_F(FilesTest, RepositoriesThatMayNotBeChanged) {
+    ZELEX_SKIP_ON_SERVER();
     struct Case {
         const char *what;
         mode_t folder, file;
@@ -251,6 +253,7 @@ TEST_F(FilesTest, RepositoriesThatMayNotBeChanged) {
 // A writable connection gives a file of an earlier build the index that
 // lists subclasses in name order, once.
 TEST_F(FilesTest, EarlierFilesGainTheSubclassIndexOnConnect) {
+    ZELEX_SKIP_ON_SERVER();
     std::string path = dir_.File("r.zrep");
     ASSERT_EQ(0, ZELRV_Repository_Create(path.c_str()));
     EXPECT_EQ("class_name,class_subclasses", SqlValue(path, kClassIndexes));

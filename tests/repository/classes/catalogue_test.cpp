@@ -96,6 +96,7 @@ void OnSmallStack(std::size_t stack_size, std::function<void()> body) {
 }
 
 TEST_F(CatalogueTest, SubtreeOfALongChainOnASmallStack) {
+    ZELEX_SKIP_ON_SERVER();
     // 5,000 classes, each derived from the one before, below D.
     constexpr int kChain = 5000;
     ASSERT_TRUE(zelex_test::AddClassChain(repository_path(), "D", "Chain", kChain));
@@ -117,6 +118,7 @@ TEST_F(CatalogueTest, SubtreeOfALongChainOnASmallStack) {
 }
 
 TEST_F(CatalogueTest, SubtreeEndsAtACycleOfADamagedCatalogue) {
+    ZELEX_SKIP_ON_SERVER();
     // A made a subclass of its own descendant D: A -> B -> D -> A.
     ASSERT_EQ("", zelex_test::SqlValue(repository_path(),
                                        "UPDATE class SET super_id = (SELECT id FROM class WHERE name = 'D') "

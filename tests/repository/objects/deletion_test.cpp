@@ -226,6 +226,7 @@ int MakeChain(const std::string &path, uint32_t depth) {
 }
 
 TEST_F(Deletion, ADeepChainNeedsNoDeepStack) {
+    ZELEX_SKIP_ON_SERVER();
     // 100,000 nested objects deleted completely on a 1 MiB stack: a walk
     // that recursed once per level would need far more.  The sanitizer
     // build (unoptimised, instrumented) walks about eight times slower, so
@@ -261,6 +262,7 @@ std::string IntegrityCheck(const std::string &path) {
 }
 
 TEST_F(Deletion, KilledPartWayThenRepeated) {
+    ZELEX_SKIP_ON_SERVER();
     const std::string victim = zelex_test::GetEnv("ZELEX_TEST_DELETE_IN");
     if (!victim.empty()) {
         // The child: delete the tree in the parent's repository until killed.

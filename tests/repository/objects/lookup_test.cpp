@@ -82,6 +82,7 @@ TEST_F(Lookup, TheLongestNameFitsTheDocumentedBufferAndNothingMore) {
 // 256 characters, written into the file by other means (the store refuses
 // it), is refused with 26 and the buffer's last byte is left alone.
 TEST_F(Lookup, ANameOfExactlyTheBufferSizeIsRefused) {
+    ZELEX_SKIP_ON_SERVER();
     Create("Other", "short", 7);
     const std::string name(ZELEX_OBJECT_NAME_SIZE, 'n');
     ASSERT_EQ("", zelex_test::SqlValue(repository_path(), "UPDATE \"obj_Other\" SET name = '" + name + "'"));

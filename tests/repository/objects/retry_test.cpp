@@ -183,6 +183,7 @@ TEST_F(Retry, NoAttemptWithARetryCountBelowOne) {
 // first update waits the timeout out and gets 29, the loop tries again, and
 // the lock released meanwhile lets the second attempt through.
 TEST_F(Retry, AWriteLockReleasedBetweenAttemptsIsOvercome) {
+    ZELEX_SKIP_ON_SERVER();
     zelex_test::WriteLock lock(repository_path());
     ASSERT_TRUE(lock.held());
     ZELRV_Test_ClearFaults();

@@ -76,8 +76,9 @@ TEST_F(Status, SeverityNames) {
 
 TEST_F(Status, StatusNumbersTranslateByName) {
     // A second repository where "Major" is 15 and "Minor" is missing.
-    ASSERT_EQ(0, zelex_test::CreateRepository(dir() / "other.db"));
-    zelex_test::Session other(dir() / "other.db");
+    const zelex_test::TestRepositoryName other_name(dir() / "other.db");
+    ASSERT_EQ(0, zelex_test::CreateRepository(other_name.str()));
+    zelex_test::Session other(other_name.str());
     ASSERT_EQ(0, other.rc());
     ASSERT_EQ(0, ZELEx_SetILPValue(other.repository(), "StatusName", "Major", "number", "15"));
     DeleteStatusName(other.repository(), "Minor");

@@ -35,8 +35,9 @@ protected:
         ObjectsTest::SetUp();
         if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_EQ(0, zelex_test::CreateRepository(dir() / "destination.db", DestinationSchema(), &error)) << error;
-        destination_.emplace(dir() / "destination.db");
+        destination_name_.emplace(dir() / "destination.db");
+        ASSERT_EQ(0, zelex_test::CreateRepository(destination_name_->str(), DestinationSchema(), &error)) << error;
+        destination_.emplace(destination_name_->str());
         ASSERT_EQ(0, destination_->rc());
     }
     void TearDown() override {
@@ -95,6 +96,7 @@ protected:
     }
 
 private:
+    std::optional<zelex_test::TestRepositoryName> destination_name_;
     std::optional<zelex_test::Session> destination_;
 };
 
