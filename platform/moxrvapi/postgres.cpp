@@ -588,8 +588,10 @@ public:
     int NoteError(const PGresult *r, bool may_have_applied) {
         const char *state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         const char *message = r != nullptr ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        const bool lost = PQstatus(conn_) != CONNECTION_OK;
+        bool lost = PQstatus(conn_) != CONNECTION_OK;
         pending_state_ = state != nullptr && state[0] != '\0' ? state : (lost ? kConnectionFailure : "XX000");
+        // The server ending the connection says so before the stream ends.
+        if (StartsWith(pending_state_, "57P") || StartsWith(pending_state_, "08")) lost = true;
         pending_message_ = message != nullptr ? message : Trimmed(PQerrorMessage(conn_));
         pending_unknown_ = lost && may_have_applied;
         if (lost) txn_open_ = false;  // the server rolled it back
@@ -788,9 +790,10 @@ StepResult PgStatement::Step() {
         Finish();
         return StepResult::Done;
     default: {
-        native_ = db_->NoteError(r, may_change_ && !db_->txn_open());
+        const bool on_its_own = may_change_ && !db_->txn_open();
+        Finish();  // the rest of the answer (or the end of the stream)
+        native_ = db_->NoteError(r, on_its_own);
         PQclear(r);
-        Finish();
         return StepResult::Error;
     }
     }

@@ -1,4 +1,5 @@
-// Several writers on one repository file, and a writer killed mid-way.
+// Several writers on one repository, and writers killed mid-way (between
+// transactions and inside one).
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -81,9 +82,12 @@ std::vector<std::string> AllNames(ZELRV_Repository *repo) {
 
 class ConcurrencyTest : public RepositoryTest {};
 
-TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
+// Eight processes create objects at once, each retrying what the store
+// refused with 29, while the parent reads: every object is there once.
+TEST_F(ConcurrencyTest, EightProcessesWritingAtOnceLoseAndDoubleNothing) {
+    constexpr int kWriters = 8;
     std::vector<pid_t> children;
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < kWriters; ++w) {
         children.push_back(Spawn(path_, [w](ZELRV_Repository *repo) {
             for (int i = 0; i < kPerWriter; ++i) {
                 std::string name = Label("w", i, w);
@@ -102,10 +106,40 @@ TEST_F(ConcurrencyTest, TwoProcessesWritingAtOnceLoseAndDoubleNothing) {
     }
     std::vector<std::string> names = AllNames(repo_);
     std::set<std::string> unique(names.begin(), names.end());
-    EXPECT_EQ(static_cast<size_t>(2 * kPerWriter), names.size());
+    EXPECT_EQ(static_cast<size_t>(kWriters * kPerWriter), names.size());
     EXPECT_EQ(names.size(), unique.size());
-    for (int w = 0; w < 2; ++w)
+    for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(1u, unique.count(Label("w", i, w)));
+}
+
+// A process killed inside a transaction (a batch of creates it has not
+// ended): nothing of the transaction is there, and the repository takes
+// new work at once.
+TEST_F(ConcurrencyTest, WriterKilledInsideATransactionLeavesNothingOfIt) {
+    ASSERT_EQ(0, CreateWithRetry(repo_, "before", -2));
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    pid_t pid = Spawn(path_, [&](ZELRV_Repository *repo) {
+        close(fds[0]);
+        if (ZELRV_Repository_BeginBatch(repo) != 0) return 1;
+        for (int32_t i = 0; i < 50; ++i)
+            if (CreateWithRetry(repo, Label("b", i), 1000 + i) != 0) return 2;
+        const char ready = 1;
+        if (write(fds[1], &ready, 1) != 1) return 3;
+        pause();  // killed here, the transaction still open
+        return 4;
+    });
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(1, read(fds[0], &ready, 1));
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(0, CreateWithRetry(repo_, "after", -1));
+    EXPECT_EQ((std::vector<std::string>{"before", "after"}), AllNames(repo_));
 }
 
 TEST_F(ConcurrencyTest, WriterKilledMidWayLeavesEveryCommittedChange) {

@@ -210,6 +210,54 @@ TEST_F(ServerTest, AConnectionEndedWhileIdleIsMadeAgain) {
     EXPECT_EQ(3, CountByText("Router", "name", "r1"));
 }
 
+// The connection breaks while the server is at a commit (or at a change
+// that commits on its own): the outcome is unknown, so the answer is 54,
+// never 29; the next call works on a new connection.
+TEST_F(ServerTest, AConnectionLostAtACommitGives54) {
+    ASSERT_EQ(0, ZELRV_Repository_Disconnect(&repo_));
+    const std::string app = Schema();
+    ASSERT_EQ(0, Connect(zelex_test::TestServer() + " application_name=" + app + " schema=" + app, &repo_));
+    ASSERT_EQ(0, CreateNamed("Router", "r1", 1));
+    RawConnection raw(Schema());
+    // The server takes its time at each commit of a new Router, and at each
+    // update of one.
+    ASSERT_EQ("", raw.Run("CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS"
+                          " 'BEGIN PERFORM pg_sleep(3); RETURN NULL; END';"
+                          "CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON \"obj_Router\""
+                          " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION slow();"
+                          "CREATE TRIGGER slow_update AFTER UPDATE ON \"obj_Router\""
+                          " FOR EACH ROW EXECUTE FUNCTION slow()"));
+    auto end_connection_soon = [&] {
+        return std::thread([app] {
+            RawConnection killer("public");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            killer.Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + app + "'");
+        });
+    };
+    std::thread killer = end_connection_soon();
+    EXPECT_EQ(ZELRV_RC_SYSTEM_ERROR, CreateNamed("Router", "r2", 2));
+    killer.join();
+    const std::string state = SqlError().first.substr(0, 5);
+    EXPECT_TRUE(state == "57P01" || state == "08006") << SqlError().first;
+
+    killer = end_connection_soon();
+    ZELRV_ObjectCriteria *criteria = nullptr;
+    ZELRV_PropertyList *list = nullptr;
+    ZELRV_ObjectCriteria_Allocate(&criteria, 1);
+    ZELRV_ObjectCriteria_Add(criteria, "name", ZELRV_TYPE_STRING, 2, "r1", 0, 1);
+    ZELRV_PropertyList_Allocate(&list, 1);
+    ZELRV_PropertyList_Add(list, "label", ZELRV_TYPE_STRING, 3, "new", 0);
+    int32_t count = -1;
+    EXPECT_EQ(ZELRV_RC_SYSTEM_ERROR, ZELRV_Object_Update(repo_, "Router", criteria, list, &count));
+    killer.join();
+    ZELRV_PropertyList_Free(&list);
+    ZELRV_ObjectCriteria_Free(&criteria);
+
+    ASSERT_EQ("", raw.Run("DROP TRIGGER slow_commit ON \"obj_Router\"; DROP TRIGGER slow_update ON \"obj_Router\""));
+    EXPECT_EQ(1, CountByText("Router", "name", "r1"));
+    EXPECT_EQ(0, CountByText("Router", "name", "r2"));  // the server rolled it back, as it happened
+}
+
 // The server's own check: an index a failed build left unusable is
 // reported, and nothing is removed while it is.
 TEST_F(ServerTest, CheckReportsAnUnusableIndex) {
@@ -228,6 +276,153 @@ TEST_F(ServerTest, CheckReportsAnUnusableIndex) {
     found.clear();
     EXPECT_EQ(0, ZELRV_Repository_Check(repo_, 0, collect, &found, &count));
     EXPECT_TRUE(found.empty());
+}
+
+// Creates the Router `name` with the UUID {n} and an address made from n.
+int32_t CreateRouter(ZELRV_Repository *repo, const std::string &name, int32_t n) {
+    ZELRV_PropertyList *list = nullptr;
+    ZELRV_PropertyList_Allocate(&list, 3);
+    unsigned char uuid[16] = {};
+    std::memcpy(uuid, &n, sizeof n);
+    const std::string ip = "10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250);
+    ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
+    ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()), name.c_str(), 0);
+    ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, static_cast<int32_t>(ip.size()), ip.c_str(), 0);
+    const int32_t rc = ZELRV_Object_Create(repo, "Router", list);
+    ZELRV_PropertyList_Free(&list);
+    return rc;
+}
+
+// Names and addresses of every Router, in creation order.
+std::vector<std::pair<std::string, std::string>> Routers(ZELRV_Repository *repo) {
+    std::vector<std::pair<std::string, std::string>> out;
+    ZELRV_ObjectList *list = nullptr;
+    int32_t count = 0;
+    if (ZELRV_ObjectList_Select(repo, "Router", nullptr, "name,ip_address", 0, &list, &count, 0, nullptr) != 0)
+        return out;
+    ZELRV_Object *object = nullptr;
+    for (int32_t i = 0; i < count && ZELRV_Object_GetNext(list, &object, nullptr) != ZELRV_RC_END_OF_DATA; ++i) {
+        char name[256], ip[256];
+        ZELRV_ObjectProperty_CopyText(object, "name", 255, name);
+        ZELRV_ObjectProperty_CopyText(object, "ip_address", 255, ip);
+        out.emplace_back(name, ip);
+    }
+    ZELRV_ObjectList_Free(&list);
+    return out;
+}
+
+// The server is stopped (every connection ended) and started again while a
+// process creates objects on one connection, repeating what failed: while
+// it is down the calls fail with 29 (or 54 for a commit whose answer was
+// lost, after which the process looks whether the object is there), the
+// same connection works once it is back, and every object is there once
+// and whole.
+TEST(ServerRestart, CallsFailClearlyWhileDownAndTheSessionWorksAfterwards) {
+    if (!zelex_test::OnServer()) GTEST_SKIP() << "needs the test server";
+    TempDir dir;
+    const std::string script = ZELEX_PG_CLUSTER_SCRIPT;
+    auto cluster = [&](const char *action) { return std::system((script + " " + action + " " + dir.path()).c_str()); };
+    ASSERT_EQ(0, cluster("start"));
+    struct Stop {
+        std::function<int(const char *)> cluster;
+        ~Stop() { cluster("stop"); }
+    } stop{cluster};
+    const std::string name = "host=" + dir.path() + " dbname=postgres user=postgres";
+    ASSERT_EQ(0, ZELRV_Repository_Create(name.c_str()));
+    {
+        ZELRV_Kernel *kernel = nullptr;
+        ZELRV_Repository *repo = nullptr;
+        ASSERT_EQ(0, ZELRV_Kernel_Start("tests", &kernel, 0));
+        ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, name.c_str(), &repo, nullptr, nullptr));
+        char error[256];
+        EXPECT_EQ(0, ZELRV_Schema_LoadText(repo, kNetworkSchema, error, sizeof error)) << error;
+        ZELRV_Repository_Disconnect(&repo);
+        ZELRV_Kernel_Stop(&kernel);
+    }
+
+    constexpr int32_t kObjects = 300;
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Reports each object once it is known to be there (n >= 0) and
+        // each failure (-code).
+        close(fds[0]);
+        ZELRV_Kernel *kernel = nullptr;
+        ZELRV_Repository *repo = nullptr;
+        if (ZELRV_Kernel_Start("writer", &kernel, 0) != 0 ||
+            ZELRV_Repository_Connect(kernel, name.c_str(), &repo, nullptr, nullptr) != 0)
+            _exit(100);
+        auto report = [&](int32_t value) { return write(fds[1], &value, sizeof value) == sizeof value; };
+        for (int32_t n = 0; n < kObjects; ++n) {
+            const std::string object = "r" + std::to_string(n);
+            int32_t rc = CreateRouter(repo, object, n);
+            for (int attempt = 0; rc != 0 && attempt < 600; ++attempt) {
+                if (!report(-rc)) _exit(101);
+                if (rc != ZELRV_RC_DATABASE && rc != ZELRV_RC_SYSTEM_ERROR) _exit(102);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (rc == ZELRV_RC_SYSTEM_ERROR) {
+                    // Unknown outcome: there already, or not at all.
+                    ZELRV_ObjectCriteria *criteria = nullptr;
+                    ZELRV_ObjectCriteria_Allocate(&criteria, 1);
+                    ZELRV_ObjectCriteria_Add(criteria, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(object.size()),
+                                             object.c_str(), 0, 1);
+                    ZELRV_ObjectList *list = nullptr;
+                    int32_t count = 0;
+                    rc = ZELRV_ObjectList_Select(repo, "Router", criteria, "name", 0, &list, &count, 0, nullptr);
+                    ZELRV_ObjectList_Free(&list);
+                    ZELRV_ObjectCriteria_Free(&criteria);
+                    if (rc == 0 && count == 1) break;
+                    if (rc != 0) {
+                        rc = ZELRV_RC_DATABASE == rc ? rc : ZELRV_RC_SYSTEM_ERROR;
+                        continue;
+                    }
+                }
+                rc = CreateRouter(repo, object, n);
+            }
+            if (!report(n)) _exit(103);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a run that lasts past the restart
+        }
+        ZELRV_Repository_Disconnect(&repo);
+        ZELRV_Kernel_Stop(&kernel);
+        _exit(0);
+    }
+    close(fds[1]);
+    int32_t value = 0, done = 0;
+    std::set<int32_t> failures;
+    bool restarted = false;
+    while (read(fds[0], &value, sizeof value) == sizeof value) {
+        if (value < 0) failures.insert(-value);
+        if (value >= 0) done = value + 1;
+        if (!restarted && done >= 100) {
+            restarted = true;
+            EXPECT_EQ(0, cluster("halt"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(0, cluster("resume"));
+        }
+    }
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(kObjects, done);
+    EXPECT_FALSE(failures.empty()) << "the writer never saw the server down";
+    for (int32_t code : failures) EXPECT_TRUE(code == ZELRV_RC_DATABASE || code == ZELRV_RC_SYSTEM_ERROR) << code;
+
+    ZELRV_Kernel *kernel = nullptr;
+    ZELRV_Repository *repo = nullptr;
+    ASSERT_EQ(0, ZELRV_Kernel_Start("tests", &kernel, 0));
+    ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, name.c_str(), &repo, nullptr, nullptr));
+    const auto routers = Routers(repo);
+    ASSERT_EQ(static_cast<size_t>(kObjects), routers.size());
+    for (int32_t n = 0; n < kObjects; ++n) {
+        EXPECT_EQ("r" + std::to_string(n), routers[static_cast<size_t>(n)].first);
+        EXPECT_EQ("10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250),
+                  routers[static_cast<size_t>(n)].second);
+    }
+    ZELRV_Repository_Disconnect(&repo);
+    ZELRV_Kernel_Stop(&kernel);
 }
 
 }  // namespace
