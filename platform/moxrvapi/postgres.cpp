@@ -299,8 +299,9 @@ public:
         return PQgetlength(row_, 0, column);
     }
 
-    // Drops the rest of a running execution (and the row held).
-    void Finish();
+    // Drops the rest of a running execution (and the row held); `failed`:
+    // the execution failed (its savepoint, if any, is rolled back).
+    void Finish(bool failed = false);
     // The connection was made again: the statement must be prepared anew.
     const std::string &name() const { return name_; }
     const std::string &sql() const { return sql_; }
@@ -346,6 +347,7 @@ private:
     std::vector<bool> is_null_;
     std::vector<Oid> types_;
     bool running_ = false;
+    bool guarded_ = false;  // runs inside a savepoint of its own (NeedsStatementSavepoint)
     PGresult *row_ = nullptr;
     uint64_t rows_ = 0;  // rows delivered by this statement (names the current one)
     mutable std::vector<std::string> decoded_;
@@ -677,9 +679,30 @@ protected:
         if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK) PQclear(PQexec(conn_, "ROLLBACK"));
     }
 
+    int32_t SavepointBegin() override {
+        const int32_t rc = Exec("SAVEPOINT zelrv_change");
+        in_change_ = rc == ZELRV_RC_OK;
+        return rc;
+    }
+    int32_t SavepointRelease() override {
+        in_change_ = false;
+        return Exec("RELEASE SAVEPOINT zelrv_change");
+    }
     void SavepointRollback() override {
         FinishRunning();
+        in_change_ = false;
         PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT zelrv_change; RELEASE SAVEPOINT zelrv_change"));
+    }
+
+public:
+    // A statement that changes rows on its own inside a batch (an update, a
+    // delete) gets a savepoint of its own: a failed statement ends the
+    // server's transaction, where the batch must go on without it.
+    bool NeedsStatementSavepoint() const { return batch() && txn_open_ && !in_change_; }
+    void EndStatementSavepoint(bool keep) {
+        if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) return;
+        PQclear(PQexec(conn_, keep ? "RELEASE SAVEPOINT zelrv_statement"
+                                   : "ROLLBACK TO SAVEPOINT zelrv_statement; RELEASE SAVEPOINT zelrv_statement"));
     }
 
 public:
@@ -730,16 +753,22 @@ private:
     std::string pending_state_, pending_message_;
     bool pending_unknown_ = false;
     bool ended_by_server_ = false;  // a FATAL error arrived while idle
+    bool in_change_ = false;        // inside the savepoint of one change of a batch
 };
 
-void PgStatement::Finish() {
+void PgStatement::Finish(bool failed) {
     if (row_ != nullptr) PQclear(row_);
     row_ = nullptr;
-    if (!running_) return;
-    running_ = false;
-    if (db_->running == this) db_->running = nullptr;
-    PGconn *conn = db_->conn();
-    while (PGresult *r = PQgetResult(conn)) PQclear(r);
+    if (running_) {
+        running_ = false;
+        if (db_->running == this) db_->running = nullptr;
+        PGconn *conn = db_->conn();
+        while (PGresult *r = PQgetResult(conn)) PQclear(r);
+    }
+    if (guarded_) {
+        guarded_ = false;
+        db_->EndStatementSavepoint(!failed);
+    }
 }
 
 StepResult PgStatement::Step() {
@@ -760,12 +789,20 @@ StepResult PgStatement::Step() {
             native_ = db_->LastErrorCode();
             return StepResult::Error;
         }
+        if (may_change_ && db_->NeedsStatementSavepoint()) {
+            if (db_->Exec("SAVEPOINT zelrv_statement") != ZELRV_RC_OK) {
+                native_ = db_->LastErrorCode();
+                return StepResult::Error;
+            }
+            guarded_ = true;
+        }
         std::vector<const char *> values(values_.size());
         for (size_t i = 0; i < values_.size(); ++i) values[i] = is_null_[i] ? nullptr : values_[i].c_str();
         if (PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr,
                                 0) == 0) {
             // Nothing reached the server.
             native_ = db_->NoteError(nullptr, false);
+            Finish(true);
             return StepResult::Error;
         }
         PQsetSingleRowMode(conn);
@@ -791,9 +828,13 @@ StepResult PgStatement::Step() {
         return StepResult::Done;
     default: {
         const bool on_its_own = may_change_ && !db_->txn_open();
-        Finish();  // the rest of the answer (or the end of the stream)
+        // The rest of the answer (or the end of the stream) first.
+        while (PGresult *more = PQgetResult(conn)) PQclear(more);
+        running_ = false;
+        if (db_->running == this) db_->running = nullptr;
         native_ = db_->NoteError(r, on_its_own);
         PQclear(r);
+        Finish(true);
         return StepResult::Error;
     }
     }

@@ -45,6 +45,28 @@ TEST_F(BatchTest, CommittedTogetherOrUndoneTogether) {
     }
 }
 
+// An update the database itself refuses inside a batch (a server refuses a
+// text its encoding cannot hold; a file keeps any bytes) undoes itself
+// only: the batch goes on and commits the rest.
+TEST_F(BatchTest, AnUpdateTheDatabaseRefusesUndoesItselfOnly) {
+    ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
+    ASSERT_EQ(0, CreateNamed("Router", "r", 1));
+    ZELRV_ObjectCriteria *criteria = nullptr;
+    ZELRV_PropertyList *list = nullptr;
+    ASSERT_EQ(0, ZELRV_ObjectCriteria_Allocate(&criteria, 1));
+    ASSERT_EQ(0, ZELRV_ObjectCriteria_Add(criteria, "name", ZELRV_TYPE_STRING, 1, "r", 0, 1));
+    ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 1));
+    ASSERT_EQ(0, ZELRV_PropertyList_Add(list, "notes", ZELRV_TYPE_TEXT, 4, "ab\xff\xfe", 0));
+    int32_t count = -1;
+    EXPECT_EQ(zelex_test::OnServer() ? ZELRV_RC_OPERATION_FAILED : 0,
+              ZELRV_Object_Update(repo_, "Router", criteria, list, &count));
+    ZELRV_PropertyList_Free(&list);
+    ZELRV_ObjectCriteria_Free(&criteria);
+    ASSERT_EQ(0, CreateNamed("Router", "r", 2));
+    EXPECT_EQ(0, ZELRV_Repository_EndBatch(repo_, 1));
+    EXPECT_EQ(2, Routers("r", other_));
+}
+
 TEST_F(BatchTest, Misuse) {
     EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Repository_EndBatch(repo_, 1));
     ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repo_));
