@@ -112,6 +112,33 @@ TEST_F(ConcurrencyTest, EightProcessesWritingAtOnceLoseAndDoubleNothing) {
         for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(1u, unique.count(Label("w", i, w)));
 }
 
+// Four processes make the same class at once, each repeating what the
+// store refused with 29: one makes it, the others find it made (42).
+TEST_F(ConcurrencyTest, OneOfSeveralMakesTheSameClass) {
+    constexpr int kMakers = 4;
+    std::vector<pid_t> children;
+    for (int m = 0; m < kMakers; ++m) {
+        children.push_back(Spawn(path_, [](ZELRV_Repository *repo) {
+            char error[256];
+            int32_t rc = ZELRV_RC_DATABASE;
+            for (int attempt = 0; attempt < 50 && rc == ZELRV_RC_DATABASE; ++attempt)
+                rc = ZELRV_Schema_LoadText(repo, "class Same : Device\n    ilp extra long\nend\n", error, sizeof error);
+            return rc == 0 ? 0 : (rc == ZELRV_RC_CLASS_EXISTS ? 1 : 2);
+        }));
+    }
+    int made = 0, found = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        made += WEXITSTATUS(status) == 0;
+        found += WEXITSTATUS(status) == 1;
+    }
+    EXPECT_EQ(1, made);
+    EXPECT_EQ(kMakers - 1, found);
+    EXPECT_EQ(0, CreateNamed("Same", "s", 1));
+}
+
 // A process killed inside a transaction (a batch of creates it has not
 // ended): nothing of the transaction is there, and the repository takes
 // new work at once.
