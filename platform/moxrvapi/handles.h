@@ -187,6 +187,9 @@ struct ZELRV_Repository : moxrv::Counted<0x5245504f> {
     // The file's data version when the catalogue cache was last known to
     // match it (after an object create committed); unset: not known.
     std::optional<uint32_t> catalogue_checked_at;
+    // ZELRV_Repository_KeepGivenDates: creates and updates store the
+    // "date_ins" and "date_modify" entries of their lists as given.
+    bool keep_given_dates = false;
 };
 
 struct ZELRV_ClassCriteria : moxrv::Counted<0x43435249> {

@@ -24,20 +24,21 @@ int32_t FindClass(ZELRV_Repository *repository, const char *class_name, std::sha
 }
 
 // Properties the store keeps itself: entries for them are accepted and
-// ignored.
-bool Maintained(const ClassDef &c, int col) {
+// ignored (the dates not while the connection keeps given dates).
+bool Maintained(const ClassDef &c, int col, bool keep_given_dates) {
+    if (keep_given_dates) return col == c.class_name_col;
     return col == c.class_name_col || col == c.date_ins_col || col == c.date_modify_col;
 }
 
 // Checks the entries of a property list against the class.  Returns 0, 40,
 // 34, 41, 67; with `for_update`, 35 when a required property is cleared.
-int32_t CheckEntries(const ClassDef &c, const ZELRV_PropertyList &list, bool for_update) {
+int32_t CheckEntries(const ClassDef &c, const ZELRV_PropertyList &list, bool for_update, bool keep_given_dates) {
     for (const Entry &e : list.items) {
         int col = c.Find(e.name);
         if (col < 0) return ZELRV_RC_INVALID_PROPERTY;
         const PropertyDef &p = c.props[static_cast<size_t>(col)];
         if (FamilyOf(e.type) != FamilyOf(p.type)) return ZELRV_RC_DATATYPE_MISMATCH;
-        if (Maintained(c, col)) continue;
+        if (Maintained(c, col, keep_given_dates)) continue;
         int32_t rc = CheckValue(e.type, e.value, p.type, p.length);
         if (rc != ZELRV_RC_OK) return rc;
         if (for_update && !e.value.has && p.required) return ZELRV_RC_REQUIRED_MISSING;
@@ -146,20 +147,90 @@ std::string SelectKey(const ClassDef &c, const std::vector<int> &cols, const std
     return key;
 }
 
+// A page of a select (ZELRV_ObjectList_SelectPage): at most `limit`
+// objects after the one whose rowid is `after`.
+struct Page {
+    int64_t after;
+    int32_t limit;
+};
+
 // SELECT <cols> FROM <table> WHERE <conditions> ORDER BY rowid: objects in
-// the order they were created, whatever index answers the conditions.
-std::string SelectSql(const ClassDef &c, const std::vector<int> &cols, const std::vector<Condition> &conditions) {
+// the order they were created, whatever index answers the conditions.  A
+// page also selects the rowid (after the columns), starts after the rowid
+// of parameter `bound` + 1 and stops at the limit of parameter `bound` + 2
+// (`bound`: the number of values the conditions bind).
+std::string SelectSql(const ClassDef &c, const std::vector<int> &cols, const std::vector<Condition> &conditions,
+                      bool page, size_t bound) {
     std::string sql;
-    if (cols.size() == c.props.size()) {
+    if (cols.size() == c.props.size() && !page) {
         sql = c.select_all;
     } else {
         sql = "SELECT ";
         for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + c.quoted[static_cast<size_t>(cols[i])];
+        if (page) sql += cols.empty() ? "rowid" : ", rowid";
         sql += " FROM " + c.table;
     }
     AppendConditions(c, conditions, 1, sql);
+    if (page) sql += (conditions.empty() ? " WHERE rowid > ?" : " AND rowid > ?") + std::to_string(bound + 1);
     sql += " ORDER BY rowid";
+    if (page) sql += " LIMIT ?" + std::to_string(bound + 2);
     return sql;
+}
+
+// ZELRV_ObjectList_Select, and with `page` ZELRV_ObjectList_SelectPage
+// (*last: the rowid of the last object read, unchanged when none).
+int32_t SelectObjects(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                      const char *property_names, const Page *page, ZELRV_ObjectList **list, int32_t *object_count,
+                      int32_t *property_count, int64_t *last) {
+    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *list = nullptr;
+    if (object_count != nullptr) *object_count = 0;
+    if (property_count != nullptr) *property_count = 0;
+    std::shared_ptr<const ClassDef> c;
+    int32_t rc = FindClass(repository, class_name, &c);
+    if (rc != ZELRV_RC_OK) return rc;
+    if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
+    std::vector<int> cols;
+    rc = SelectColumns(*c, property_names, cols);
+    if (rc != ZELRV_RC_OK) return rc;
+    std::vector<Condition> conditions;
+    std::vector<Binding> binds;
+    rc = ReadCriteria(*c, criteria, conditions, binds);
+    if (rc != ZELRV_RC_OK) return rc;
+
+    auto l = std::make_unique<ZELRV_ObjectList>();
+    l->def = c;
+    l->columns = std::move(cols);
+    Database &db = *repository->db;
+    {
+        const size_t bound = binds.size();
+        Statement s = db.PrepareKeyed(
+            SelectKey(*c, l->columns, conditions) + (page != nullptr ? "P" : ""),
+            [&] { return SelectSql(*c, l->columns, conditions, page != nullptr, bound); }, &rc);
+        if (!s) return rc;
+        BindAll(s, binds);
+        if (page != nullptr) {
+            s.BindInt(static_cast<int>(bound + 1), page->after);
+            s.BindInt(static_cast<int>(bound + 2), page->limit);
+        }
+        // One statement reads every match (one read snapshot); the list
+        // keeps the raw values only.
+        const size_t ncols = l->columns.size();
+        l->cells.reserve(ncols);
+        for (;;) {
+            StepResult r = s.Step();
+            if (r == StepResult::Done) break;
+            if (r == StepResult::Error) return db.Fail(s.NativeCode());
+            for (size_t i = 0; i < ncols; ++i)
+                AppendCell(*l, s, static_cast<int>(i), c->props[static_cast<size_t>(l->columns[i])].type);
+            if (page != nullptr) *last = s.Int(static_cast<int>(ncols));
+            ++l->rows;
+        }
+    }
+    if (object_count != nullptr) *object_count = l->rows;
+    if (property_count != nullptr) *property_count = static_cast<int32_t>(l->columns.size());
+    *list = l.release();
+    return ZELRV_RC_OK;
 }
 
 }  // namespace
@@ -218,8 +289,9 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (list != nullptr && !Valid(list)) return ZELRV_RC_INVALID_POINTER;
+    const bool keep_dates = repository->keep_given_dates;
     if (list != nullptr) {
-        rc = CheckEntries(*c, *list, false);
+        rc = CheckEntries(*c, *list, false, keep_dates);
         if (rc != ZELRV_RC_OK) return rc;
     }
     Database &db = *repository->db;
@@ -241,13 +313,20 @@ int32_t Object_Create(ZELRV_Repository *repository, const char *class_name, ZELR
         return rc;
     }
     std::vector<const Value *> values(c->props.size());
+    std::vector<bool> given(c->props.size(), false);
     for (size_t i = 0; i < c->props.size(); ++i) values[i] = &c->props[i].default_value;
-    if (list != nullptr)
-        for (const Entry &e : list->items) values[static_cast<size_t>(c->Find(e.name))] = &e.value;
+    if (list != nullptr) {
+        for (const Entry &e : list->items) {
+            const size_t col = static_cast<size_t>(c->Find(e.name));
+            values[col] = &e.value;
+            given[col] = true;
+        }
+    }
     Value class_value = TextValue(c->name), now = TextValue(TimestampNow());
     if (c->class_name_col >= 0) values[static_cast<size_t>(c->class_name_col)] = &class_value;
-    if (c->date_ins_col >= 0) values[static_cast<size_t>(c->date_ins_col)] = &now;
-    if (c->date_modify_col >= 0) values[static_cast<size_t>(c->date_modify_col)] = &now;
+    for (const int col : {c->date_ins_col, c->date_modify_col}) {
+        if (col >= 0 && !(keep_dates && given[static_cast<size_t>(col)])) values[static_cast<size_t>(col)] = &now;
+    }
     for (size_t i = 0; i < c->props.size(); ++i) {
         if (c->props[i].required && !values[i]->has) {
             db.Rollback();
@@ -295,20 +374,21 @@ int32_t Object_Update(ZELRV_Repository *repository, const char *class_name, ZELR
     if (rc != ZELRV_RC_OK) return rc;
     if (!Valid(list)) return ZELRV_RC_INVALID_POINTER;
     if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
-    rc = CheckEntries(*c, *list, true);
+    const bool keep_dates = repository->keep_given_dates;
+    rc = CheckEntries(*c, *list, true, keep_dates);
     if (rc != ZELRV_RC_OK) return rc;
     // The last entry for a property wins.
     std::vector<const Entry *> set(c->props.size(), nullptr);
     for (const Entry &e : list->items) {
         int col = c->Find(e.name);
-        if (!Maintained(*c, col)) set[static_cast<size_t>(col)] = &e;
+        if (!Maintained(*c, col, keep_dates)) set[static_cast<size_t>(col)] = &e;
     }
     Value now = TextValue(TimestampNow());
     std::vector<Binding> binds;
     std::string sets;
     for (size_t i = 0; i < set.size(); ++i) {
         const Value *v = set[i] != nullptr ? &set[i]->value : nullptr;
-        if (static_cast<int>(i) == c->date_modify_col) v = &now;
+        if (static_cast<int>(i) == c->date_modify_col && v == nullptr) v = &now;
         if (v == nullptr) continue;
         binds.push_back(Binding{c->props[i].type, v});
         sets += (sets.empty() ? "" : ", ") + c->quoted[i] + " = ?" + std::to_string(binds.size());
@@ -339,47 +419,38 @@ int32_t ObjectList_Select(ZELRV_Repository *repository, const char *class_name, 
                           int32_t reserved, int32_t *property_count) {
     (void)rows;  // a fetch hint: every matching object is read at once
     (void)reserved;
-    if (list == nullptr) return ZELRV_RC_INVALID_POINTER;
-    *list = nullptr;
+    return SelectObjects(repository, class_name, criteria, property_names, nullptr, list, object_count, property_count,
+                         nullptr);
+}
+
+int32_t ObjectList_SelectPage(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                              const char *property_names, int32_t limit, int64_t *after, ZELRV_ObjectList **list,
+                              int32_t *object_count) {
+    if (list != nullptr) *list = nullptr;
     if (object_count != nullptr) *object_count = 0;
-    if (property_count != nullptr) *property_count = 0;
+    if (after == nullptr) return ZELRV_RC_INVALID_POINTER;
+    if (limit < 1 || *after < 0) return ZELRV_RC_INVALID_VALUE;
+    const Page page{*after, limit};
+    return SelectObjects(repository, class_name, criteria, property_names, &page, list, object_count, nullptr, after);
+}
+
+int32_t ObjectList_Count(ZELRV_Repository *repository, const char *class_name, ZELRV_ObjectCriteria *criteria,
+                         int32_t *count) {
+    if (count == nullptr) return ZELRV_RC_INVALID_POINTER;
+    *count = 0;
     std::shared_ptr<const ClassDef> c;
     int32_t rc = FindClass(repository, class_name, &c);
     if (rc != ZELRV_RC_OK) return rc;
     if (criteria != nullptr && !Valid(criteria)) return ZELRV_RC_INVALID_POINTER;
-    std::vector<int> cols;
-    rc = SelectColumns(*c, property_names, cols);
-    if (rc != ZELRV_RC_OK) return rc;
-    std::vector<Condition> conditions;
+    std::string sql = "SELECT count(*) FROM " + c->table;
     std::vector<Binding> binds;
-    rc = ReadCriteria(*c, criteria, conditions, binds);
+    rc = AppendWhere(*c, criteria, sql, binds);
     if (rc != ZELRV_RC_OK) return rc;
-
-    auto l = std::make_unique<ZELRV_ObjectList>();
-    l->def = c;
-    l->columns = std::move(cols);
-    Database &db = *repository->db;
-    {
-        Statement s = db.PrepareKeyed(
-            SelectKey(*c, l->columns, conditions), [&] { return SelectSql(*c, l->columns, conditions); }, &rc);
-        if (!s) return rc;
-        BindAll(s, binds);
-        // One statement reads every match (one read snapshot); the list
-        // keeps the raw values only.
-        const size_t ncols = l->columns.size();
-        l->cells.reserve(ncols);
-        for (;;) {
-            StepResult r = s.Step();
-            if (r == StepResult::Done) break;
-            if (r == StepResult::Error) return db.Fail(s.NativeCode());
-            for (size_t i = 0; i < ncols; ++i)
-                AppendCell(*l, s, static_cast<int>(i), c->props[static_cast<size_t>(l->columns[i])].type);
-            ++l->rows;
-        }
-    }
-    if (object_count != nullptr) *object_count = l->rows;
-    if (property_count != nullptr) *property_count = static_cast<int32_t>(l->columns.size());
-    *list = l.release();
+    Statement s = repository->db->Prepare(sql, &rc);
+    if (!s) return rc;
+    BindAll(s, binds);
+    if (s.Step() != StepResult::Row) return repository->db->Fail(s.NativeCode());
+    *count = static_cast<int32_t>(s.Int(0));
     return ZELRV_RC_OK;
 }
 

@@ -214,6 +214,12 @@ int32_t Repository_EndBatch(ZELRV_Repository *repository, int32_t commit) {
     return repository->db->EndBatch(commit != 0);
 }
 
+int32_t Repository_KeepGivenDates(ZELRV_Repository *repository, int32_t on) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    repository->keep_given_dates = on != 0;
+    return ZELRV_RC_OK;
+}
+
 int32_t Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size, long *native) {
     if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
     if (buffer != nullptr && size > 0) CopyOut(buffer, static_cast<size_t>(size), repository->db->LastErrorText());

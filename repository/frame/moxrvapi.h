@@ -297,6 +297,17 @@ ZELRV_API int32_t ZELRV_Repository_BeginBatch(ZELRV_Repository *repository);
  * written); or the commit's code (the batch is then rolled back). */
 ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_t commit);
 
+/* Makes the creates and updates of `repository` store the "date_ins" and
+ * "date_modify" entries of their property lists as given (on non-zero)
+ * instead of the time of the change, or, with on 0, ignore them again as
+ * ZELRV_Object_Create describes (the default).  A date without an entry is
+ * still the time of the change; "class_name" is always the store's.  The
+ * store checks only the declared length of a given date.  An addition of
+ * this library for programs that restore objects as they were (the zelex
+ * tool's import); nothing else uses it.  Returns 0 or 7 invalid
+ * repository. */
+ZELRV_API int32_t ZELRV_Repository_KeepGivenDates(ZELRV_Repository *repository, int32_t on);
+
 /* ---- Checking a repository ------------------------------------------------------ */
 
 /* What ZELRV_Repository_Check found. */
@@ -534,6 +545,30 @@ ZELRV_API int32_t ZELRV_ObjectList_Select(ZELRV_Repository *repository, const ch
                                           ZELRV_ObjectList **list, int32_t *object_count, int32_t reserved,
                                           int32_t *property_count);
 ZELRV_API int32_t ZELRV_ObjectList_Free(ZELRV_ObjectList **list);
+
+/* Selects as ZELRV_ObjectList_Select at most `limit` of the matching
+ * objects: those created after the object whose place *after holds (0:
+ * from the first), in creation order, and stores the place of the last
+ * object selected in *after (unchanged when none was), so that the next
+ * call goes on from there.  A class is so read page by page, with the
+ * memory of one page at a time.  Each page is read on its own: objects
+ * created meanwhile after the last object read are found by later pages,
+ * and changes made meanwhile to objects already read are not.  Places are
+ * the store's, only to be handed back.  Returns as ZELRV_ObjectList_Select
+ * (an empty list, count 0, at the end); 11 for a NULL `after`; 55 for a
+ * limit below 1 or a negative *after.  An addition of this library for
+ * programs that read whole classes (the zelex tool's export). */
+ZELRV_API int32_t ZELRV_ObjectList_SelectPage(ZELRV_Repository *repository, const char *class_name,
+                                              ZELRV_ObjectCriteria *criteria, const char *property_names,
+                                              int32_t limit, int64_t *after, ZELRV_ObjectList **list,
+                                              int32_t *object_count);
+
+/* Stores the number of objects of `class_name` (that class only) that
+ * `criteria` (NULL: all) match in *count, without reading them.  Returns 0;
+ * 11 for a NULL count; errors as ZELRV_ObjectList_Select.  An addition of
+ * this library (the zelex tool's progress line). */
+ZELRV_API int32_t ZELRV_ObjectList_Count(ZELRV_Repository *repository, const char *class_name,
+                                         ZELRV_ObjectCriteria *criteria, int32_t *count);
 
 /* Delivers the next object of the list into *object (valid until the list
  * is freed).  Returns 14 when more objects follow, 0 for the last, then 15
