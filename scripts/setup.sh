@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config perl libperl-dev libsqlite3-dev uuid-dev
-          libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libpq-dev postgresql)
+          libgtest-dev libgmock-dev libbenchmark-dev sqlite3 libpq-dev postgresql nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

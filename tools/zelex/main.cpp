@@ -1,4 +1,4 @@
-// main.cpp - zelex [--repo REPO] [--plain] VERB [ARGS...]: finds the verb in
+// main.cpp - zelex [--repo REPO] [--plain | --json] VERB [ARGS...]: finds the verb in
 // the table (verbs.cpp) and runs it.  Options given before the verb are
 // the verb's own, as if given after it; "help [VERB]", --help and
 // --version are answered here.
@@ -13,7 +13,7 @@ namespace {
 
 void PrintVerbs(std::FILE *out) {
     std::fprintf(out,
-                 "usage: zelex [--repo REPO] [--plain] VERB [ARGS...]\n"
+                 "usage: zelex [--repo REPO] [--plain | --json] VERB [ARGS...]\n"
                  "       zelex help [VERB] | --help | --version\n\n"
                  "Creates object repositories, loads schemas, and browses and changes classes, properties\n"
                  "and objects.\n\nverbs:\n");
@@ -23,6 +23,7 @@ void PrintVerbs(std::FILE *out) {
                  "  --repo REPO  the repository file (default: ${XDG_DATA_HOME:-~/.local/share}/zelex/default.zrep)\n"
                  "  --plain      one record a line, fields tab-separated, tab, newline and backslash\n"
                  "               written \\t, \\n and \\\\; no header (for scripts)\n"
+                 "  --json       what a listing or showing verb prints, as one JSON document\n"
                  "  --help       the verb's help; --version: the version\n"
                  "  --           ends the options (for a word that begins with \"-\")\n"
                  "An option's value may also be written --repo=REPO.\n\n"
@@ -53,7 +54,7 @@ int main(int argc, char **argv) {
             std::printf("zelex %s\n", ZELEX_VERSION);
             return 0;
         }
-        if (word == "--plain" || word.rfind("--repo=", 0) == 0) {
+        if (word == "--plain" || word == "--json" || word.rfind("--repo=", 0) == 0) {
             leading.push_back(word);
         } else if (word == "--repo" && i + 1 < args.size()) {
             leading.push_back(word);

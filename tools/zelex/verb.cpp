@@ -37,6 +37,11 @@ void PrintVerbHelp(const Verb &verb, std::FILE *out) {
                      "\nOBJECT is the object's name; --uuid UUID names it by its UUID instead (needed when\n"
                      "several objects share the name; \"zelex objects CLASS --long\" shows the UUIDs).\n");
     }
+    if (verb.json) {
+        std::fprintf(out,
+                     "\n--json prints the same as one JSON document (values typed: numbers as numbers, no\n"
+                     "value as null), for scripts and jq.\n");
+    }
 }
 
 const Verb *FindVerb(std::string_view name) {
@@ -154,6 +159,7 @@ int RunVerb(const Verb &verb, std::span<const std::string> words) {
 
     std::vector<tool_options::Option> options(verb.options.begin(), verb.options.end());
     options.push_back({"--plain"});
+    if (verb.json) options.push_back({"--json"});
     options.push_back({"--repo", nullptr, true});
     const bool names_object = verb.object_word != kNoObject;
     if (names_object) options.push_back({"--uuid", nullptr, true});
@@ -161,6 +167,8 @@ int RunVerb(const Verb &verb, std::span<const std::string> words) {
     const std::string problem = tool_options::Parse(words, options, tool_options::Repeats::kRefused, &call.options);
     if (!problem.empty()) return UsageError(verb, problem);
     call.plain = call.options.Has("--plain");
+    call.json = call.options.Has("--json");
+    if (call.plain && call.json) return UsageError(verb, "--plain and --json exclude each other");
     call.words = std::move(call.options.words);
 
     const bool repository_named = call.options.Value("--repo", &call.repository_path);

@@ -13,7 +13,9 @@
 // verbs_lifecycle.cpp and verbs_associations.cpp.
 //
 // Every verb takes --plain (Call::plain: one record a line, tab-separated,
-// escaped by values.h's Escape, for scripts) and --repo REPO.  A verb that
+// escaped by values.h's Escape, for scripts) and --repo REPO; the verbs that
+// list or show something also --json (Verb::json, Call::json: one JSON
+// document, json_values.h).  A verb that
 // names one object (Verb::object_word) takes --uuid UUID in place of the
 // OBJECT word, and refuses a name that several objects of the class share.
 // Exit codes: 0 success, 1 a failure: a failed repository call ("error N:
@@ -79,6 +81,9 @@ struct Verb {
     // --uuid UUID in place of that word, and its handler gets the object
     // in Call::object.
     std::size_t object_word = kNoObject;
+    // The verb takes --json: what it lists or shows as one JSON document
+    // on stdout (Call::json).
+    bool json = false;
 };
 
 // The one object a verb names: the property that tells it from every other
@@ -98,6 +103,7 @@ struct Call {
     std::vector<std::string> words{};                                // the words, without the REPO word
     std::vector<std::pair<std::string, std::string>> assignments{};  // the PROP=VALUE words
     bool plain = false;                                              // --plain: bare output for scripts
+    bool json = false;                                               // --json: one JSON document
     std::string repository_path{};                                   // the repository's file (verbs with a repository)
     ZELRV_Repository *repository = nullptr;                          // open (verbs with a repository)
     ObjectKey object{};                                              // the object named (verbs with an object word)
@@ -257,6 +263,8 @@ int RunExclude(const Call &call);
 int RunChildren(const Call &call);
 int RunParents(const Call &call);
 int RunCheck(const Call &call);
+int RunExport(const Call &call);
+int RunImport(const Call &call);
 
 }  // namespace zelex_tool
 

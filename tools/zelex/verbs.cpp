@@ -28,6 +28,8 @@ constexpr Option kLinkCheckOptions[] = {{"--in", nullptr, true}, {"--class", nul
 constexpr Option kDeleteOptions[] = {{"--recursive", "-r"}, {"--dry-run"}};
 constexpr Option kCheckOptions[] = {{"--fix"}};
 constexpr Option kRelatedOptions[] = {{"--long"}};
+constexpr Option kExportOptions[] = {{"--classes", nullptr, true}, {"--no-objects"}, {"--output", "-o", true}};
+constexpr Option kImportOptions[] = {{"--on-existing", nullptr, true}, {"--batch", nullptr, true}};
 
 // What the verbs that write property values accept (values.h).
 constexpr const char kValueRules[] =
@@ -46,7 +48,7 @@ constexpr Verb kVerbs[] = {
     {.name = "check",
      .summary = "check a repository: the database's own integrity check, and inclusions and links whose ends no "
                 "longer exist",
-     .usage = "zelex check [REPO | --repo REPO] [--fix] [--plain]",
+     .usage = "zelex check [REPO | --repo REPO] [--fix] [--plain | --json]",
      .details = "Each problem is one row: PROBLEM (database, dangling, removed), OBJECT, DETAIL.  Exit 0\n"
                 "when nothing is wrong (or --fix removed everything found), 1 otherwise.\n"
                 "--fix  remove the dangling inclusions (only those, in one transaction) after listing them;\n"
@@ -56,10 +58,11 @@ constexpr Verb kVerbs[] = {
      .min_words = 0,
      .max_words = 1,
      .repository = RepositoryFrom::kOptionOrWord,
-     .run = RunCheck},
+     .run = RunCheck,
+     .json = true},
     {.name = "children",
      .summary = "list the objects that an object includes (whose properties equal every PROP=VALUE)",
-     .usage = "zelex children CLASS (OBJECT | --uuid UUID) [PROP=VALUE...] [--long] [--repo REPO] [--plain]",
+     .usage = "zelex children CLASS (OBJECT | --uuid UUID) [PROP=VALUE...] [--long] [--repo REPO] [--plain | --json]",
      .details = "Columns: NAME, CLASS (--long: and UUID), in the order the inclusions were made.  Objects\n"
                 "that no longer exist are left out (\"zelex check\" lists their inclusions).  Each PROP must\n"
                 "be a property of some child's class; children of classes without it are left out.\n",
@@ -71,15 +74,17 @@ constexpr Verb kVerbs[] = {
      .assignments_from = 2,
      .max_name = kMaxName,
      .max_value = kMaxValue,
-     .object_word = 1},
+     .object_word = 1,
+     .json = true},
     {.name = "classes",
      .summary = "list the classes of a repository and their superclasses",
-     .usage = "zelex classes [REPO | --repo REPO] [--plain]",
+     .usage = "zelex classes [REPO | --repo REPO] [--plain | --json]",
      .details = "Each class with its superclass (\"-\": none; --plain: an empty field).\n",
      .min_words = 0,
      .max_words = 1,
      .repository = RepositoryFrom::kOptionOrWord,
-     .run = RunClasses},
+     .run = RunClasses,
+     .json = true},
     {.name = "clp-get",
      .summary = "print one class-level property value of a class",
      .usage = "zelex clp-get CLASS PROPERTY [--repo REPO] [--plain]",
@@ -97,12 +102,13 @@ constexpr Verb kVerbs[] = {
      .assignments_from = 1},
     {.name = "clps",
      .summary = "list the class-level properties of a class and their values",
-     .usage = "zelex clps CLASS [--repo REPO] [--plain]",
+     .usage = "zelex clps CLASS [--repo REPO] [--plain | --json]",
      .details = "Columns: NAME, TYPE, LENGTH, VALUE.\n",
      .min_words = 1,
      .max_words = 1,
      .repository = RepositoryFrom::kOption,
-     .run = RunClps},
+     .run = RunClps,
+     .json = true},
     {.name = "copy",
      .summary = "copy an object (-r: with everything included below it) into another repository",
      .usage = "zelex copy CLASS (OBJECT | --uuid UUID) --to DEST [--prefix P] [-r] [--repo REPO] [--plain]",
@@ -156,14 +162,31 @@ constexpr Verb kVerbs[] = {
      .max_words = 4,
      .repository = RepositoryFrom::kOption,
      .run = RunExclude},
+    {.name = "export",
+     .summary = "write the repository's classes and objects as JSON Lines (docs/export.md)",
+     .usage = "zelex export [--classes CLASS,...] [--no-objects] [-o FILE] [--repo REPO] [--plain]",
+     .details = "Lines: a header, the user classes (superclass first, every CLP with its value, every ILP),\n"
+                "the objects of every class with every property (inclusions and links last), and an end\n"
+                "line with the numbers written.  The output is streamed: memory does not grow with the\n"
+                "repository.  A run longer than a second shows its progress when stderr is a terminal.\n"
+                "--classes C,...  only the objects of these classes, and the lines of these classes and\n"
+                "                 of the classes above them\n"
+                "--no-objects     only the classes\n"
+                "-o, --output F   write F (complete, or not at all) instead of standard output\n",
+     .options = kExportOptions,
+     .min_words = 0,
+     .max_words = 0,
+     .repository = RepositoryFrom::kOption,
+     .run = RunExport},
     {.name = "get",
      .summary = "print one property value of an object",
-     .usage = "zelex get CLASS (OBJECT | --uuid UUID) PROPERTY [--repo REPO] [--plain]",
+     .usage = "zelex get CLASS (OBJECT | --uuid UUID) PROPERTY [--repo REPO] [--plain | --json]",
      .min_words = 3,
      .max_words = 3,
      .repository = RepositoryFrom::kOption,
      .run = RunGet,
-     .object_word = 1},
+     .object_word = 1,
+     .json = true},
     {.name = "ilp-default",
      .summary = "change the default values of instance-level properties of a class",
      .usage = "zelex ilp-default CLASS PROP=VALUE... [--repo REPO] [--plain]",
@@ -177,12 +200,29 @@ constexpr Verb kVerbs[] = {
      .max_value = kMaxValue},
     {.name = "ilps",
      .summary = "list the instance-level properties of a class",
-     .usage = "zelex ilps CLASS [--repo REPO] [--plain]",
+     .usage = "zelex ilps CLASS [--repo REPO] [--plain | --json]",
      .details = "Columns: NAME, TYPE, LENGTH, REQUIRED, DEFAULT (\"-\": none; --plain: an empty field).\n",
      .min_words = 1,
      .max_words = 1,
      .repository = RepositoryFrom::kOption,
-     .run = RunIlps},
+     .run = RunIlps,
+     .json = true},
+    {.name = "import",
+     .summary = "restore classes and objects from a file that export wrote (FILE, or - for standard input)",
+     .usage = "zelex import (FILE | -) [--on-existing fail|skip|update] [--batch N] [--repo REPO] [--plain]",
+     .details = "Classes that are missing are created; one that exists with the same definition is\n"
+                "accepted, one that differs is refused.  Objects are restored with their UUIDs and dates.\n"
+                "An object that exists (the same UUID in its class) with the same values is accepted;\n"
+                "otherwise --on-existing decides: fail (the default) refuses it, skip leaves it as it is,\n"
+                "update writes the file's values over it.  A UUID twice in the file is refused.\n"
+                "The whole import is one transaction: a bad line names its number and changes nothing.\n"
+                "--batch N  commit every N objects; a failure then tells which lines were committed,\n"
+                "           and a run with --on-existing skip goes on from there\n",
+     .options = kImportOptions,
+     .min_words = 1,
+     .max_words = 1,
+     .repository = RepositoryFrom::kOption,
+     .run = RunImport},
     {.name = "include",
      .summary = "include one object in another (PARENT contains CHILD) and print the inclusion's UUID",
      .usage = "zelex include PARENT_CLASS PARENT CHILD_CLASS CHILD [--repo REPO] [--plain]",
@@ -225,17 +265,18 @@ constexpr Verb kVerbs[] = {
      .run = RunLinkCheck},
     {.name = "links",
      .summary = "list the links that start or end at an object, with their other end",
-     .usage = "zelex links CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
+     .usage = "zelex links CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain | --json]",
      .details = "Columns: DIRECTION (to: the object is the source; from: the destination), the other end's\n"
                 "CLASS, NAME (\"(missing)\" when it no longer exists) and UUID, LINK_CLASS, LINK (its UUID).\n",
      .min_words = 2,
      .max_words = 2,
      .repository = RepositoryFrom::kOption,
      .run = RunLinks,
-     .object_word = 1},
+     .object_word = 1,
+     .json = true},
     {.name = "objects",
      .summary = "list the objects of a class whose properties equal every PROP=VALUE",
-     .usage = "zelex objects CLASS [PROP=VALUE...] [--long] [--recursive] [--classes] [--repo REPO] [--plain]",
+     .usage = "zelex objects CLASS [PROP=VALUE...] [--long] [--recursive] [--classes] [--repo REPO] [--plain | --json]",
      .details = "Each object's name (the UUID in a class without names).  An empty VALUE matches objects\n"
                 "without a value.\n"
                 "--long       the UUID beside the name\n"
@@ -248,17 +289,19 @@ constexpr Verb kVerbs[] = {
      .run = RunObjects,
      .assignments_from = 1,
      .max_name = kMaxName,
-     .max_value = kMaxValue},
+     .max_value = kMaxValue,
+     .json = true},
     {.name = "parents",
      .summary = "list the objects that include an object",
-     .usage = "zelex parents CLASS (OBJECT | --uuid UUID) [--long] [--repo REPO] [--plain]",
+     .usage = "zelex parents CLASS (OBJECT | --uuid UUID) [--long] [--repo REPO] [--plain | --json]",
      .details = "Columns: NAME, CLASS (--long: and UUID), in the order the inclusions were made.\n",
      .options = kRelatedOptions,
      .min_words = 2,
      .max_words = 2,
      .repository = RepositoryFrom::kOption,
      .run = RunParents,
-     .object_word = 1},
+     .object_word = 1,
+     .json = true},
     {.name = "schema",
      .summary = "load the classes of a schema file (docs/schema.md) into a repository",
      .usage = "zelex schema [REPO | --repo REPO] FILE [--plain]",
@@ -288,12 +331,13 @@ constexpr Verb kVerbs[] = {
      .object_word = 1},
     {.name = "show",
      .summary = "show the properties of an object",
-     .usage = "zelex show CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
+     .usage = "zelex show CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain | --json]",
      .min_words = 2,
      .max_words = 2,
      .repository = RepositoryFrom::kOption,
      .run = RunShow,
-     .object_word = 1},
+     .object_word = 1,
+     .json = true},
     {.name = "status",
      .summary = "print the status of an object: its number and name",
      .usage = "zelex status CLASS (OBJECT | --uuid UUID) [--repo REPO] [--plain]",
@@ -305,7 +349,7 @@ constexpr Verb kVerbs[] = {
     {.name = "subclasses",
      .summary = "list the subclasses of a class (--all: the class and its whole subtree, --leaves: the classes "
                 "without subclasses, --tree: the subtree indented)",
-     .usage = "zelex subclasses CLASS [--all | --leaves | --tree] [--repo REPO] [--plain]",
+     .usage = "zelex subclasses CLASS [--all | --leaves | --tree] [--repo REPO] [--plain | --json]",
      .details = "--tree prints CLASS and every class below it, each indented two blanks a level under its\n"
                 "superclass (--plain: DEPTH<tab>CLASS records, depth first).\n",
      .options = kSubclassesOptions,
@@ -313,7 +357,8 @@ constexpr Verb kVerbs[] = {
      .max_words = 1,
      .repository = RepositoryFrom::kOption,
      .run = RunSubclasses,
-     .exclusive = {"--all", "--leaves"}},
+     .exclusive = {"--all", "--leaves"},
+     .json = true},
     {.name = "unlink",
      .summary = "remove the links from one object to another",
      .usage = "zelex unlink SRC_CLASS SRC DEST_CLASS DEST [--class C] [--repo REPO] [--plain]",

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_values.h"
 #include "output.h"
 #include "values.h"
 #include "verb.h"
@@ -108,6 +109,16 @@ int ListRelated(const Call &call, Direction direction) {
         RelatedObjects(call.repository, call.object.value, direction, call.assignments, &related, &problem);
     if (!problem.empty()) return Refuse(call.verb, problem);
     if (rc != 0) return Fail(rc, call.object.label);
+    if (call.json) {
+        Json objects = Json::array();
+        for (const Related &r : related) {
+            objects.push_back({{"name", r.name.empty() ? Json() : JsonText(r.name)},
+                               {"class", r.cls},
+                               {"uuid", JsonValue(r.uuid, ZELRV_TYPE_UUID)}});
+        }
+        PrintJson(objects);
+        return 0;
+    }
     const bool with_uuid = call.Flag("--long");
     Row header = {"NAME", "CLASS"};
     if (with_uuid) header.push_back("UUID");

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_values.h"
 #include "output.h"
 #include "values.h"
 #include "verb.h"
@@ -86,6 +87,24 @@ int32_t TreeRows(ZELRV_Repository *repository, const std::string &cls, bool plai
     return 0;
 }
 
+// The DEPTH, CLASS rows of TreeRows (depth first) as one nested document:
+// {"class": C, "subclasses": [...]} for each class.
+Json TreeJson(const std::vector<Row> &rows) {
+    std::vector<Json> open;  // the classes on the path to the current one
+    auto close_one = [&open] {
+        Json done = std::move(open.back());
+        open.pop_back();
+        open.back()["subclasses"].push_back(std::move(done));
+    };
+    for (const Row &row : rows) {
+        const std::size_t depth = std::stoul(row[0]);
+        while (open.size() > depth) close_one();
+        open.push_back({{"class", row[1]}, {"subclasses", Json::array()}});
+    }
+    while (open.size() > 1) close_one();
+    return open.empty() ? Json() : std::move(open.front());
+}
+
 }  // namespace
 
 int RunSubclasses(const Call &call) {
@@ -98,8 +117,11 @@ int RunSubclasses(const Call &call) {
     if (call.Flag("--tree") && (all || leaves)) return UsageError(call.verb, "--tree lists the whole subtree alone");
     if (call.Flag("--tree")) {
         std::vector<Row> rows;
-        if ((rc = TreeRows(call.repository, cls, call.plain, &rows)) != 0) return Fail(rc, cls);
-        PrintRows(call.plain, {"CLASS"}, rows);
+        if ((rc = TreeRows(call.repository, cls, call.plain || call.json, &rows)) != 0) return Fail(rc, cls);
+        if (call.json)
+            PrintJson(TreeJson(rows));
+        else
+            PrintRows(call.plain, {"CLASS"}, rows);
         return 0;
     }
     std::vector<std::string> names;
@@ -110,10 +132,16 @@ int RunSubclasses(const Call &call) {
     if (rc != 0) return Fail(rc, cls);
 
     std::vector<Row> rows;
+    Json classes = Json::array();
     for (const std::string &name : names) {
         std::string super = ClpValue(call.repository, name, "super_class_name", &rc);
         if (rc != 0) return Fail(rc, name);
+        if (call.json) classes.push_back({{"class", name}, {"superclass", super.empty() ? Json() : Json(super)}});
         rows.push_back({name, super.empty() && !call.plain ? "-" : super});
+    }
+    if (call.json) {
+        PrintJson(classes);
+        return 0;
     }
     PrintRows(call.plain, {"CLASS", "SUPERCLASS"}, rows);
     if (!call.plain) PrintCount(names.size(), "class", "classes");
@@ -127,10 +155,20 @@ int RunClps(const Call &call) {
     std::vector<PropertyDef> defs;
     if (const int32_t rc = LoadClps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
     std::vector<Row> rows;
+    Json clps = Json::array();
     for (const PropertyDef &def : defs) {
+        if (call.json) {
+            clps.push_back({{"name", def.name},
+                            {"type", TypeName(def.type)},
+                            {"length", def.length},
+                            {"value", JsonValue(def.value, def.type)}});
+        }
         rows.push_back({def.name, TypeName(def.type), std::to_string(def.length), RenderValue(def.value, def.type)});
     }
-    PrintRows(call.plain, {"NAME", "TYPE", "LENGTH", "VALUE"}, rows);
+    if (call.json)
+        PrintJson(clps);
+    else
+        PrintRows(call.plain, {"NAME", "TYPE", "LENGTH", "VALUE"}, rows);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "json_values.h"
 #include "lookups.h"
 #include "output.h"
 #include "values.h"
@@ -91,6 +92,7 @@ int RunLinks(const Call &call) {
     if (rc != 0) return Fail(rc, "Link");
 
     std::vector<Row> rows;
+    Json links = Json::array();
     struct Direction {
         const char *here;   // the end that is this object
         const char *other;  // the other end
@@ -118,9 +120,21 @@ int RunLinks(const Call &call) {
                 int32_t count = 0;
                 const int32_t looked = FindByUuid(call.repository, end.cls, end.uuid, &count, &end.name);
                 const std::string name = looked == 0 && count > 0 ? end.name : "(missing)";
+                if (call.json) {
+                    links.push_back({{"direction", d.word},
+                                     {"class", end.cls},
+                                     {"name", looked == 0 && count > 0 ? JsonText(end.name) : Json()},
+                                     {"uuid", UuidText(end.uuid)},
+                                     {"link_class", link_class},
+                                     {"link", UuidText(link_uuid)}});
+                }
                 rows.push_back({d.word, end.cls, name, UuidText(end.uuid), link_class, UuidText(link_uuid)});
             }
         }
+    }
+    if (call.json) {
+        PrintJson(links);
+        return 0;
     }
     PrintRows(call.plain, {"DIRECTION", "CLASS", "NAME", "UUID", "LINK_CLASS", "LINK"}, rows);
     if (!call.plain) PrintCount(rows.size(), "link", "links");

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_values.h"
 #include "output.h"
 #include "values.h"
 #include "verb.h"
@@ -49,6 +50,25 @@ std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
     return rows;
 }
 
+// The properties of the one object of `list` as one JSON object: each
+// property's name and typed value (null for none), in the class's order.
+Json PropertiesJson(ZELRV_ObjectList *list, int32_t *rc) {
+    Json properties = Json::object();
+    ZELRV_Object *object = nullptr;
+    *rc = ZELRV_Object_GetNext(list, &object, nullptr);
+    for (int32_t i = 0; *rc == 0; ++i) {
+        char name[ZELRV_NAME_BUFFER_SIZE] = "";
+        int32_t type = 0;
+        const ZELData *value = nullptr;
+        unsigned char has_value = 0;
+        const int32_t got = ZELRV_Object_GetPropertyByIndex(object, i, name, &type, nullptr, &value, &has_value);
+        if (got == ZELRV_RC_NO_MATCH) break;
+        if (got != 0) *rc = got;
+        if (got == 0) properties[name] = JsonValue(value, has_value != 0, type);
+    }
+    return properties;
+}
+
 // Object criteria from the checked PROP=VALUE words (an empty value matches
 // objects without one).
 struct Criteria {
@@ -66,6 +86,25 @@ struct Criteria {
         return rc;
     }
 };
+
+// One object of "objects --json": the columns of `header` keyed by their
+// lower-case names ("class", "name", "uuid").
+Json ObjectJson(ZELRV_Object *object, const Row &header, const std::string &cls) {
+    Json item = Json::object();
+    for (const std::string &column : header) {
+        if (column == "CLASS") {
+            item["class"] = cls;
+            continue;
+        }
+        int32_t type = 0;
+        const ZELData *value = nullptr;
+        unsigned char has_value = 0;
+        const char *property = column == "NAME" ? "name" : "uuid";
+        const int32_t rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, &has_value);
+        item[property] = rc == 0 ? JsonValue(value, has_value != 0, type) : Json();
+    }
+    return item;
+}
 
 }  // namespace
 
@@ -93,9 +132,10 @@ int RunObjects(const Call &call) {
     Row header;
     if (classes_only || recursive) header.push_back("CLASS");
     if (!classes_only && has_name) header.push_back("NAME");
-    if (!classes_only && has_uuid && (with_uuid || !has_name)) header.push_back("UUID");
+    if (!classes_only && has_uuid && (with_uuid || !has_name || call.json)) header.push_back("UUID");
 
     std::vector<Row> rows;
+    Json objects = Json::array();
     for (const std::string &c : classes) {
         ObjectList list;
         rc = ZELRV_ObjectList_Select(call.repository, c.c_str(), criteria.criteria, "*", 0, &list.list, &list.count, 0,
@@ -105,6 +145,10 @@ int RunObjects(const Call &call) {
             ZELRV_Object *object = nullptr;
             more = ZELRV_Object_GetNext(list.list, &object, nullptr);
             if (more != 0 && more != ZELRV_RC_MORE_DATA) return Fail(more, c);
+            if (call.json) {
+                objects.push_back(ObjectJson(object, header, c));
+                continue;
+            }
             Row row;
             for (const std::string &column : header) {
                 if (column == "CLASS") {
@@ -121,6 +165,10 @@ int RunObjects(const Call &call) {
             rows.push_back(std::move(row));
         }
     }
+    if (call.json) {
+        PrintJson(objects);
+        return 0;
+    }
     PrintRows(call.plain, header, rows);
     if (!call.plain) PrintCount(rows.size(), "object", "objects");
     return 0;
@@ -133,6 +181,13 @@ int RunShow(const Call &call) {
     ObjectList list;
     int32_t rc = ZELRV_ObjectList_Select(call.repository, call.object.cls.c_str(), key.criteria, "*", 0, &list.list,
                                          &list.count, 0, nullptr);
+    if (call.json) {
+        Json properties;
+        if (rc == 0) properties = PropertiesJson(list.list, &rc);
+        if (rc != 0) return Fail(rc, call.object.label);
+        PrintJson(properties);
+        return 0;
+    }
     std::vector<Row> rows;
     if (rc == 0) rows = Properties(list.list, &rc);
     if (rc != 0) return Fail(rc, call.object.label);
@@ -152,6 +207,14 @@ int RunGet(const Call &call) {
     ObjectList list;
     rc = ZELRV_ObjectList_Select(call.repository, call.object.cls.c_str(), key.criteria, property.c_str(), 0,
                                  &list.list, &list.count, 0, nullptr);
+    if (call.json) {
+        Json properties;
+        if (rc == 0) properties = PropertiesJson(list.list, &rc);
+        if (rc == 0 && properties.size() != 1) rc = ZELRV_RC_INVALID_PROPERTY;
+        if (rc != 0) return Fail(rc, call.object.label + " " + property);
+        PrintJson(properties);
+        return 0;
+    }
     std::vector<Row> rows;
     if (rc == 0) rows = Properties(list.list, &rc);
     if (rc == 0 && rows.size() != 1) rc = ZELRV_RC_INVALID_PROPERTY;
@@ -204,6 +267,18 @@ int RunIlps(const Call &call) {
     const std::string &cls = call.words[0];
     std::vector<PropertyDef> defs;
     if (const int32_t rc = LoadIlps(call.repository, cls, &defs); rc != 0) return Fail(rc, cls);
+    if (call.json) {
+        Json ilps = Json::array();
+        for (const PropertyDef &def : defs) {
+            ilps.push_back({{"name", def.name},
+                            {"type", TypeName(def.type)},
+                            {"length", def.length},
+                            {"required", def.required},
+                            {"default", JsonValue(def.value, def.type)}});
+        }
+        PrintJson(ilps);
+        return 0;
+    }
     std::vector<Row> rows;
     for (const PropertyDef &def : defs) {
         const std::string value = RenderValue(def.value, def.type);

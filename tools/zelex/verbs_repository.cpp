@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "json_values.h"
 #include "output.h"
 #include "values.h"
 #include "verb.h"
@@ -96,9 +97,17 @@ int RunCheck(const Call &call) {
     int32_t count = 0;
     const int32_t rc =
         ZELRV_Repository_Check(call.repository, fix ? ZELRV_CHECK_REMOVE_DANGLING : 0, AddFinding, &found, &count);
-    if (!found.rows.empty()) PrintRows(call.plain, {"PROBLEM", "OBJECT", "DETAIL"}, found.rows);
+    if (call.json) {
+        Json problems = Json::array();
+        for (const Row &row : found.rows)
+            problems.push_back(
+                {{"problem", row[0]}, {"object", row[1].empty() ? Json() : Json(row[1])}, {"detail", row[2]}});
+        if (rc == 0) PrintJson({{"repository", call.repository_path}, {"problems", std::move(problems)}});
+    } else if (!found.rows.empty()) {
+        PrintRows(call.plain, {"PROBLEM", "OBJECT", "DETAIL"}, found.rows);
+    }
     if (rc != 0) return Fail(rc, call.repository_path);
-    if (!call.plain) {
+    if (!call.plain && !call.json) {
         if (found.rows.empty()) std::printf("%s: no problems found\n", call.repository_path.c_str());
         if (found.removed > 0) PrintCount(found.removed, "dangling inclusion removed", "dangling inclusions removed");
     }
@@ -186,11 +195,18 @@ int RunClasses(const Call &call) {
     if (rc != 0 && rc != ZELRV_RC_END_OF_DATA) return Fail(rc, call.repository_path);
 
     std::vector<Row> rows;
+    Json classes = Json::array();
     for (const std::string &n : names) {
         const std::string super = SuperClass(call.repository, n.c_str());
-        rows.push_back({n, super.empty() && !call.plain ? "-" : super});
+        if (call.json)
+            classes.push_back({{"class", n}, {"superclass", super.empty() ? Json() : Json(super)}});
+        else
+            rows.push_back({n, super.empty() && !call.plain ? "-" : super});
     }
-    PrintRows(call.plain, {"CLASS", "SUPERCLASS"}, rows);
+    if (call.json)
+        PrintJson(classes);
+    else
+        PrintRows(call.plain, {"CLASS", "SUPERCLASS"}, rows);
     return 0;
 }
 
