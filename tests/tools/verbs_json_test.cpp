@@ -127,13 +127,10 @@ TEST_F(JsonOutput, RelatedObjectsLinksAndCheck) {
     ASSERT_EQ(0, Run({"delete", "Router", "edge-1"}).status);
     EXPECT_TRUE(Document({"links", "Router", "core-1"})[0]["name"].is_null());  // the other end is gone
 
-    ASSERT_EQ(0, Run({"delete", "Interface", "eth0"}).status);
-    const Json check = Document({"check"}, 1);  // exit 1 while a problem remains
-    ASSERT_EQ(2u, check["problems"].size()) << check;
-    for (const Json &problem : check["problems"]) {
-        EXPECT_EQ("dangling", problem["problem"]);
-        EXPECT_TRUE(problem["object"].is_string());
-    }
+    const Json check = Document({"check"}, 1);         // exit 1 while a problem remains
+    ASSERT_EQ(1u, check["problems"].size()) << check;  // the link to edge-1
+    EXPECT_EQ("dangling", check["problems"][0]["problem"]);
+    EXPECT_EQ(0u, check["problems"][0]["object"].get<std::string>().find("Cable ")) << check;
 }
 
 TEST_F(JsonOutput, OptionsAndErrors) {

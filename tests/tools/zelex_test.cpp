@@ -229,12 +229,13 @@ void AddCore1(const std::string &path) {
 }
 
 // Every zelex example of the README, run as written from the top of the
-// source tree (/srv/net.zrep, more-classes.schema and the home folder in a
-// folder of their own): each exits 0.
+// source tree (the files under /srv, more-classes.schema and the home
+// folder in a folder of their own): each exits 0.
 TEST(Zelex, ReadmeExamples) {
     zelex_test::TempDir dir;
     const std::string net = (dir / "net.zrep").string();
     const std::string more = (dir / "more.schema").string();
+    const std::string exported = (dir / "net.jsonl").string();
     const std::string home_repo = (dir / ".local/share/zelex/default.zrep").string();
     zelex_test::WriteFile(more, "class Firewall : NetworkDevice\n    ilp zones long\nend\n");
     std::istringstream readme(zelex_test::ReadFile(std::string(ZELEX_SOURCE_DIR) + "/README.md"));
@@ -243,8 +244,10 @@ TEST(Zelex, ReadmeExamples) {
         if (line.rfind("    zelex", 0) != 0) continue;
         line = line.substr(4, line.find(" #") == std::string::npos ? std::string::npos : line.find(" #") - 4);
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        for (const auto &[from, to] :
-             {std::pair<std::string, std::string>{"/srv/net.zrep", net}, {"more-classes.schema", more}})
+        for (const auto &[from, to] : {std::pair<std::string, std::string>{"/srv/net.zrep", net},
+                                       {"more-classes.schema", more},
+                                       {"/srv/net.jsonl", exported},
+                                       {"/srv/copy.zrep", (dir / "copy.zrep").string()}})
             if (const std::size_t at = line.find(from); at != std::string::npos) line.replace(at, from.size(), to);
         examples.push_back(line);
     }
