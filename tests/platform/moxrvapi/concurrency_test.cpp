@@ -1,5 +1,6 @@
 // Several writers on one repository, and writers killed mid-way (between
 // transactions and inside one).
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -330,9 +331,18 @@ TEST_F(ConcurrencyTest, EnumerationSeesOneSnapshotWhileAnotherProcessCommits) {
     auto await = [&](int32_t at_least) {
         while (committed < at_least && read(fds[0], &committed, sizeof committed) == sizeof committed) {}
     };
+    // The commits reported before a select began: a wait that counted them
+    // would end the round without a commit landing during its walk.
+    auto drain = [&] {
+        const int flags = fcntl(fds[0], F_GETFL);
+        fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+        for (int32_t k = 0; read(fds[0], &k, sizeof k) == sizeof k;) committed = k;
+        fcntl(fds[0], F_SETFL, flags);
+    };
     await(1);
     std::set<std::string> labels_seen;
     for (int round = 0; round < 10; ++round) {
+        drain();
         ZELRV_ObjectList *list = nullptr;
         int32_t count = 0;
         ASSERT_EQ(0, ZELRV_ObjectList_Select(repo_, "Switch", nullptr, "name,label", 0, &list, &count, 0, nullptr));
