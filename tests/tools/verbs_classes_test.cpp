@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server.h"
 #include "support/sql.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
@@ -24,7 +25,8 @@ protected:
     }
 
     zelex_test::TempDir dir_;
-    std::string repo_ = (dir_ / "network.zrep").string();
+    zelex_test::TestRepositoryName name_{dir_ / "network.zrep"};
+    std::string repo_ = name_.str();
 };
 
 TEST_F(ClassVerbs, ListsSubclasses) {
@@ -63,6 +65,7 @@ TEST_F(ClassVerbs, ListsSubclasses) {
 }
 
 TEST_F(ClassVerbs, SubclassWalksEndInADamagedCycle) {
+    ZELEX_SKIP_ON_SERVER();
     // NetworkDevice made a subclass of its own subclass Router.
     ASSERT_EQ("", zelex_test::SqlValue(repo_,
                                        "UPDATE class SET super_id = (SELECT id FROM class WHERE name = 'Router') "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server.h"
 #include "support/sql.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
@@ -35,8 +36,8 @@ std::string FirstLine(const std::string &text) { return text.substr(0, text.find
 class CopyVerbs : public ::testing::Test {
 protected:
     void SetUp() override {
-        source_ = (dir_ / "source.zrep").string();
-        dest_ = (dir_ / "dest.zrep").string();
+        source_ = source_name_.str();
+        dest_ = dest_name_.str();
         for (const std::string &path : {source_, dest_}) {
             ASSERT_EQ(0, tool_test::Zelex({"init", path, "--schema", tool_test::SampleSchema()}).status);
         }
@@ -82,6 +83,7 @@ protected:
     }
 
     zelex_test::TempDir dir_;
+    zelex_test::TestRepositoryName source_name_{dir_ / "source.zrep"}, dest_name_{dir_ / "dest.zrep"};
     std::string source_, dest_;
     ZELRV_Repository *repository_ = nullptr;
     ZELRV_Kernel *kernel_ = nullptr;
@@ -210,6 +212,7 @@ TEST_F(CopyVerbs, Links) {
 // which removes the dangling inclusions beside it; deleting the link by its
 // UUID leaves a sound repository.
 TEST_F(CopyVerbs, CheckListsDanglingLinksAndKeepsThem) {
+    ZELEX_SKIP_ON_SERVER();
     Result r = Tool({"link", "Router", "r1", "Router", "r2", "--plain"});
     ASSERT_EQ(0, r.status) << r.err;
     const std::string link = FirstLine(r.out);

@@ -3,11 +3,14 @@
 // repository made from the sample network schema.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "moxrvapi.h"
 #include "support/files.h"
+#include "support/server.h"
 #include "support/sql.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
@@ -88,8 +91,28 @@ protected:
         }
     }
 
+    // Deletes the objects of `cls` named `name` with the store's own call,
+    // which leaves the inclusions that name them; their number.
+    int32_t DeleteThroughTheStore(const char *cls, const std::string &name) {
+        ZELRV_Kernel *kernel = nullptr;
+        ZELRV_Repository *repository = nullptr;
+        ZELRV_ObjectCriteria *criteria = nullptr;
+        int32_t count = -1;
+        if (ZELRV_Kernel_Start("tool-test", &kernel, 0) == 0 &&
+            ZELRV_Repository_Connect(kernel, repo_.c_str(), &repository, nullptr, nullptr) == 0 &&
+            ZELRV_ObjectCriteria_Allocate(&criteria, 1) == 0 &&
+            ZELRV_ObjectCriteria_Add(criteria, "name", ZELRV_TYPE_STRING, static_cast<int32_t>(name.size()),
+                                     name.c_str(), 0, 1) == 0)
+            ZELRV_Object_Delete(repository, cls, criteria, &count);
+        ZELRV_ObjectCriteria_Free(&criteria);
+        ZELRV_Repository_Disconnect(&repository);
+        ZELRV_Kernel_Stop(&kernel);
+        return count;
+    }
+
     zelex_test::TempDir dir_;
-    std::string repo_ = (dir_ / "net.zrep").string();
+    zelex_test::TestRepositoryName name_{dir_ / "net.zrep"};
+    std::string repo_ = name_.str();
 };
 
 TEST_F(LifecycleVerbs, CreateChecksEveryValueAndPrintsTheUuid) {
@@ -246,6 +269,7 @@ TEST_F(LifecycleVerbs, DeleteRecursivelyAndItsDryRun) {
 // Deleting one object removes the inclusions that name it, as parent or as
 // child, and no other.
 TEST_F(LifecycleVerbs, DeleteRemovesTheInclusionsOfTheObject) {
+    ZELEX_SKIP_ON_SERVER();
     MakeTree();
     RunCases({
         {{"delete", "Router", "core-2"}, 0, "deleted Router core-2, with 2 inclusions\n"},
@@ -302,8 +326,9 @@ TEST_F(LifecycleVerbs, CheckAndFix) {
     });
     const std::string core2 = Tool({"objects", "Router", "name=core-2", "--long", "--plain"}).out.substr(7, 36);
     const std::string eth1 = Tool({"objects", "Interface", "name=eth1", "--long", "--plain"}).out.substr(5, 36);
-    ASSERT_EQ("", zelex_test::SqlValue(repo_, "DELETE FROM \"obj_Router\" WHERE name = 'core-2'"));
-    ASSERT_EQ("", zelex_test::SqlValue(repo_, "DELETE FROM \"obj_Interface\" WHERE name = 'eth1'"));
+    // Deleted through the store alone: the inclusions that name them stay.
+    ASSERT_EQ(1, DeleteThroughTheStore("Router", "core-2"));
+    ASSERT_EQ(1, DeleteThroughTheStore("Interface", "eth1"));
     const Result listed = Tool({"check", "--plain"});
     EXPECT_EQ(1, listed.status);
     EXPECT_EQ("zelex check: 3 problems found (--fix removes the dangling inclusions)\n", listed.err);
@@ -329,7 +354,8 @@ TEST_F(LifecycleVerbs, CheckAndFix) {
         {{"parents", "Router", "core-1", "--plain"}, 0, "net1\tSubnet\neth0\tInterface\n"},
         {{"check", "extra", "words"}, 2, "", "zelex check: wrong number of arguments"},
     });
-    EXPECT_EQ("3", zelex_test::SqlValue(repo_, "SELECT count(*) FROM \"obj_Inclusion\""));
+    const std::string inclusions = Tool({"objects", "Inclusion", "--plain"}).out;
+    EXPECT_EQ(3, std::count(inclusions.begin(), inclusions.end(), '\n')) << inclusions;
 }
 
 }  // namespace

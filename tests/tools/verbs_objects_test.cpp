@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/server.h"
 #include "support/temp_dir.h"
 #include "tools/tool_run.h"
 #include "zelex.h"
@@ -24,7 +25,7 @@ Result Tool(const std::string &repo, std::vector<std::string> args) {
 class ObjectVerbs : public ::testing::Test {
 protected:
     void SetUp() override {
-        repo_ = (dir_ / "network.zrep").string();
+        repo_ = name_.str();
         ASSERT_EQ(0, ZELRV_Repository_Create(repo_.c_str()));
         ZELRV_Kernel *kernel = nullptr;
         ZELRV_Repository *repository = nullptr;
@@ -58,6 +59,7 @@ protected:
     }
 
     zelex_test::TempDir dir_;
+    zelex_test::TestRepositoryName name_{dir_ / "network.zrep"};
     std::string repo_;
 };
 
