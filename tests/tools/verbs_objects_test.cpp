@@ -2,9 +2,14 @@
 // repository made from the sample network schema.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/server.h"
 #include "support/temp_dir.h"
@@ -58,6 +63,33 @@ protected:
         ZELRV_Kernel_Stop(&kernel);
     }
 
+    // Routers bulk-<first>... (five digits), `count` of them, of vendor
+    // "Bulk", made in one batch.
+    void AddRouters(int first, int count) {
+        ZELRV_Kernel *kernel = nullptr;
+        ZELRV_Repository *repository = nullptr;
+        ASSERT_EQ(0, ZELRV_Kernel_Start("tool-test", &kernel, 0));
+        ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, repo_.c_str(), &repository, nullptr, nullptr));
+        ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repository));
+        for (int i = first; i < first + count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "bulk-%05d", i);
+            unsigned char uuid[16] = {0xb0};
+            std::memcpy(uuid + 1, &i, sizeof i);
+            ZELRV_PropertyList *list = nullptr;
+            ASSERT_EQ(0, ZELRV_PropertyList_Allocate(&list, 4));
+            ZELRV_PropertyList_Add(list, "uuid", ZELRV_TYPE_UUID, 16, uuid, 0);
+            ZELRV_PropertyList_Add(list, "name", ZELRV_TYPE_STRING, 10, name, 0);
+            ZELRV_PropertyList_Add(list, "ip_address", ZELRV_TYPE_STRING, 8, "10.1.0.1", 0);
+            ZELRV_PropertyList_Add(list, "vendor", ZELRV_TYPE_STRING, 4, "Bulk", 0);
+            EXPECT_EQ(0, ZELRV_Object_Create(repository, "Router", list));
+            ZELRV_PropertyList_Free(&list);
+        }
+        EXPECT_EQ(0, ZELRV_Repository_EndBatch(repository, 1));
+        ZELRV_Repository_Disconnect(&repository);
+        ZELRV_Kernel_Stop(&kernel);
+    }
+
     zelex_test::TempDir dir_;
     zelex_test::TestRepositoryName name_{dir_ / "network.zrep"};
     std::string repo_;
@@ -104,6 +136,46 @@ TEST_F(ObjectVerbs, ListObjects) {
         EXPECT_EQ(c.status, r.status);
         EXPECT_EQ(c.out, r.out);
         EXPECT_EQ(c.err, r.err.substr(0, r.err.find('\n')));
+    }
+}
+
+// Lists are read a page of 10,000 objects at a time: a class of exactly one
+// page and one of a page and one object are listed whole, each object once,
+// in creation order, in every output form and with criteria.
+TEST_F(ObjectVerbs, ListsLongerThanAPage) {
+    int added = 0;
+    for (const int total : {10000, 10001}) {
+        SCOPED_TRACE(total);
+        const int more = total - 3 - added;  // three routers come with the fixture
+        AddRouters(added + 1, more);
+        added += more;
+        const std::string last = "bulk-" + std::string(5 - std::to_string(added).size(), '0') + std::to_string(added);
+
+        Result r = Tool(repo_, {"objects", "Router", "--plain"});
+        ASSERT_EQ(0, r.status) << r.err;
+        std::istringstream lines(r.out);
+        std::set<std::string> names;
+        std::string line, first, previous;
+        for (int i = 0; std::getline(lines, line); ++i) {
+            if (i == 0) first = line;
+            names.insert(line);
+            previous = line;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(total), names.size());
+        EXPECT_EQ("core-1", first);
+        EXPECT_EQ(last, previous);
+
+        r = Tool(repo_, {"objects", "Router", "vendor=Bulk", "--long"});
+        EXPECT_EQ("(" + std::to_string(added) + " objects)\n", r.out.substr(r.out.rfind('(')));
+        EXPECT_EQ(0u, r.out.find("NAME        UUID\nbulk-00001  ")) << r.out.substr(0, 80);
+
+        r = Tool(repo_, {"objects", "ManagedObject", "--recursive", "--json"});
+        ASSERT_EQ(0, r.status) << r.err;
+        const nlohmann::json objects = nlohmann::json::parse(r.out);
+        ASSERT_EQ(static_cast<std::size_t>(total), objects.size());
+        EXPECT_EQ("Router", objects.back()["class"]);
+        EXPECT_EQ(last, objects.back()["name"]);
+        EXPECT_EQ(36u, objects.back()["uuid"].get<std::string>().size());
     }
 }
 

@@ -183,4 +183,17 @@ void PrintJson(const Json &document) {
     std::fputc('\n', stdout);
 }
 
+void JsonArrayPrinter::Add(const Json &element) {
+    // One level deeper than the array: every line of the element's own
+    // text indented two more blanks (strings hold no raw line breaks).
+    std::string text = count_++ == 0 ? "[\n  " : ",\n  ";
+    for (const char c : element.dump(2)) {
+        text += c;
+        if (c == '\n') text += "  ";
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void JsonArrayPrinter::Finish() { std::fputs(count_ == 0 ? "[]\n" : "\n]\n", stdout); }
+
 }  // namespace zelex_tool

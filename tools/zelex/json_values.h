@@ -51,6 +51,18 @@ std::string ParseJsonValue(const PropertyDef &def, const Json &json, ZELData *va
 // Prints `document` on stdout, indented two blanks, and a newline.
 void PrintJson(const Json &document);
 
+// Prints a JSON array on stdout element by element, as PrintJson prints the
+// whole array, without holding the elements: Add prints one, Finish closes
+// the array (call it once, at the end).
+class JsonArrayPrinter {
+public:
+    void Add(const Json &element);
+    void Finish();
+
+private:
+    std::size_t count_ = 0;
+};
+
 }  // namespace zelex_tool
 
 #endif  // ZELEX_TOOL_JSON_VALUES_H

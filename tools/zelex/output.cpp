@@ -51,6 +51,57 @@ void PrintRows(bool plain, const Row &header, const std::vector<Row> &rows) {
     }
 }
 
+void RowSink::Add(const std::vector<std::string_view> &cells) {
+    ++rows_;
+    if (plain_) {
+        std::string line;
+        for (std::size_t c = 0; c < cells.size(); ++c) line += (c > 0 ? "\t" : "") + Escape(cells[c]);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        return;
+    }
+    if (width_.empty()) {
+        width_.resize(header_.size());
+        for (std::size_t c = 0; c < header_.size(); ++c) width_[c] = header_[c].size();
+    }
+    for (std::size_t c = 0; c < header_.size(); ++c) {
+        const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
+        cells_.append(cell);
+        ends_.push_back(cells_.size());
+        width_[c] = std::max(width_[c], cell.size());
+    }
+}
+
+void RowSink::Finish() {
+    if (plain_) return;
+    if (width_.empty()) {
+        width_.resize(header_.size());
+        for (std::size_t c = 0; c < header_.size(); ++c) width_[c] = header_[c].size();
+    }
+    const std::size_t columns = header_.size();
+    std::string line;
+    auto print = [&](auto cell_at) {
+        line.clear();
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::string_view cell = cell_at(c);
+            line += cell;
+            if (c + 1 < columns) line.append(width_[c] - cell.size() + 2, ' ');
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    };
+    print([&](std::size_t c) { return std::string_view(header_[c]); });
+    std::size_t begin = 0;
+    for (std::size_t row = 0; row < rows_; ++row) {
+        print([&](std::size_t c) {
+            const std::size_t end = ends_[row * columns + c];
+            const std::string_view cell(cells_.data() + begin, end - begin);
+            begin = end;
+            return cell;
+        });
+    }
+}
+
 void PrintCount(std::size_t count, std::string_view singular, std::string_view plural) {
     const std::string_view word = count == 1 ? singular : plural;
     std::printf("(%zu %.*s)\n", count, static_cast<int>(word.size()), word.data());

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelex_tool {
@@ -29,6 +30,26 @@ void PrintLines(const std::vector<std::string> &items);
 // With `plain` the rows as records (tab-separated, escaped, no header),
 // else as a table under `header`.
 void PrintRows(bool plain, const Row &header, const std::vector<Row> &rows);
+
+// Rows of a listing that may be long, handed over one at a time: with
+// `plain` each is printed as a record at once; otherwise the cells are
+// kept packed in one buffer (no object per row or cell) and printed as a
+// table by Finish, which must be called once at the end.
+class RowSink {
+public:
+    RowSink(bool plain, Row header) : plain_(plain), header_(std::move(header)) {}
+    void Add(const std::vector<std::string_view> &cells);
+    void Finish();
+    std::size_t rows() const { return rows_; }
+
+private:
+    bool plain_;
+    Row header_;
+    std::size_t rows_ = 0;
+    std::string cells_;              // the table's cells, one after another
+    std::vector<std::size_t> ends_;  // where each cell ends in cells_
+    std::vector<std::size_t> width_;
+};
 
 // "(1 object)", "(3 objects)": the closing count line of a table listing.
 void PrintCount(std::size_t count, std::string_view singular, std::string_view plural);

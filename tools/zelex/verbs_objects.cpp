@@ -87,23 +87,28 @@ struct Criteria {
     }
 };
 
-// One object of "objects --json": the columns of `header` keyed by their
-// lower-case names ("class", "name", "uuid").
-Json ObjectJson(ZELRV_Object *object, const Row &header, const std::string &cls) {
-    Json item = Json::object();
-    for (const std::string &column : header) {
-        if (column == "CLASS") {
-            item["class"] = cls;
-            continue;
-        }
-        int32_t type = 0;
-        const ZELData *value = nullptr;
-        unsigned char has_value = 0;
-        const char *property = column == "NAME" ? "name" : "uuid";
-        const int32_t rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, &has_value);
-        item[property] = rc == 0 ? JsonValue(value, has_value != 0, type) : Json();
+// Objects are read this many at a time: a listing of any length holds the
+// values of one page.
+constexpr int32_t kObjectsPage = 10000;
+
+// One cell of an objects listing: "name" or "uuid" of `object`, rendered
+// (for a table or record) or as JSON.
+struct Cell {
+    const char *property;
+    std::string text;
+    Json json;
+};
+
+void ReadCell(ZELRV_Object *object, bool json, Cell *cell) {
+    int32_t type = 0;
+    const ZELData *value = nullptr;
+    unsigned char has_value = 0;
+    const bool read = ZELRV_ObjectProperty_GetByName(object, cell->property, &type, nullptr, &value, &has_value) == 0;
+    if (json) {
+        cell->json = read ? JsonValue(value, has_value != 0, type) : Json();
+    } else {
+        cell->text = read && has_value && value != nullptr ? RenderValue(*value, type) : "";
     }
-    return item;
 }
 
 }  // namespace
@@ -129,48 +134,58 @@ int RunObjects(const Call &call) {
     if (recursive && (rc = Subtree(call.repository, cls, 0, &classes)) != 0) return Fail(rc, cls);
     const bool has_name = FindDef(defs, "name") != nullptr;
     const bool has_uuid = FindDef(defs, "uuid") != nullptr;
+    const bool with_class = classes_only || recursive;
     Row header;
-    if (classes_only || recursive) header.push_back("CLASS");
+    if (with_class) header.push_back("CLASS");
     if (!classes_only && has_name) header.push_back("NAME");
     if (!classes_only && has_uuid && (with_uuid || !has_name || call.json)) header.push_back("UUID");
 
-    std::vector<Row> rows;
-    Json objects = Json::array();
+    // Only the properties shown are read (any one when only classes are).
+    std::vector<Cell> cells;
+    for (const std::string &column : header)
+        if (column != "CLASS") cells.push_back({column == "NAME" ? "name" : "uuid", {}, {}});
+    std::string selected;
+    for (const Cell &cell : cells) selected += (selected.empty() ? "" : ",") + std::string(cell.property);
+    if (selected.empty() && !defs.empty()) selected = defs.front().name;
+
+    // Printed page by page as the objects are read: --plain records and
+    // JSON at once, the table (which needs every width) from packed cells.
+    RowSink sink(call.plain, header);
+    JsonArrayPrinter json;
+    std::vector<std::string_view> row;
     for (const std::string &c : classes) {
-        ObjectList list;
-        rc = ZELRV_ObjectList_Select(call.repository, c.c_str(), criteria.criteria, "*", 0, &list.list, &list.count, 0,
-                                     nullptr);
-        if (rc != 0) return Fail(rc, c);
-        for (int32_t more = list.count > 0 ? ZELRV_RC_MORE_DATA : 0; more == ZELRV_RC_MORE_DATA;) {
-            ZELRV_Object *object = nullptr;
-            more = ZELRV_Object_GetNext(list.list, &object, nullptr);
-            if (more != 0 && more != ZELRV_RC_MORE_DATA) return Fail(more, c);
-            if (call.json) {
-                objects.push_back(ObjectJson(object, header, c));
-                continue;
-            }
-            Row row;
-            for (const std::string &column : header) {
-                if (column == "CLASS") {
-                    row.push_back(c);
+        for (int64_t after = 0;;) {
+            ObjectList list;
+            rc = ZELRV_ObjectList_SelectPage(call.repository, c.c_str(), criteria.criteria, selected.c_str(),
+                                             kObjectsPage, &after, &list.list, &list.count);
+            if (rc != 0) return Fail(rc, c);
+            if (list.count == 0) break;
+            for (int32_t more = ZELRV_RC_MORE_DATA; more == ZELRV_RC_MORE_DATA;) {
+                ZELRV_Object *object = nullptr;
+                more = ZELRV_Object_GetNext(list.list, &object, nullptr);
+                if (more != 0 && more != ZELRV_RC_MORE_DATA) return Fail(more, c);
+                for (Cell &cell : cells) ReadCell(object, call.json, &cell);
+                if (call.json) {
+                    Json item = Json::object();
+                    if (with_class) item["class"] = c;
+                    for (Cell &cell : cells) item[cell.property] = std::move(cell.json);
+                    json.Add(item);
                     continue;
                 }
-                int32_t type = 0;
-                const ZELData *value = nullptr;
-                unsigned char has_value = 0;
-                const char *property = column == "NAME" ? "name" : "uuid";
-                rc = ZELRV_ObjectProperty_GetByName(object, property, &type, nullptr, &value, &has_value);
-                row.push_back(rc == 0 && has_value && value != nullptr ? RenderValue(*value, type) : "");
+                row.clear();
+                if (with_class) row.push_back(c);
+                for (const Cell &cell : cells) row.push_back(cell.text);
+                sink.Add(row);
             }
-            rows.push_back(std::move(row));
+            if (list.count < kObjectsPage) break;
         }
     }
     if (call.json) {
-        PrintJson(objects);
+        json.Finish();
         return 0;
     }
-    PrintRows(call.plain, header, rows);
-    if (!call.plain) PrintCount(rows.size(), "object", "objects");
+    sink.Finish();
+    if (!call.plain) PrintCount(sink.rows(), "object", "objects");
     return 0;
 }
 
