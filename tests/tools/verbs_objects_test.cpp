@@ -72,7 +72,7 @@ protected:
         ASSERT_EQ(0, ZELRV_Repository_Connect(kernel, repo_.c_str(), &repository, nullptr, nullptr));
         ASSERT_EQ(0, ZELRV_Repository_BeginBatch(repository));
         for (int i = first; i < first + count; ++i) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "bulk-%05d", i);
             unsigned char uuid[16] = {0xb0};
             std::memcpy(uuid + 1, &i, sizeof i);
