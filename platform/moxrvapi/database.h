@@ -138,6 +138,14 @@ public:
     // recognised.  Returns 0 or the mapped code.
     virtual int32_t Tune() = 0;
 
+    // The most bytes of the repository the engine maps into memory at once
+    // (0: none).  An engine without a map (a server) has nothing to do.
+    // Returns 0 or the mapped code.
+    virtual int32_t SetMemoryMap(int64_t bytes) {
+        (void)bytes;
+        return 0;
+    }
+
     // A statement for `sql` from the connection's cache (prepared on first
     // use).  On failure returns an empty Statement and *rc holds the code.
     Statement Prepare(std::string_view sql, int32_t *rc);

@@ -220,6 +220,12 @@ int32_t Repository_KeepGivenDates(ZELRV_Repository *repository, int32_t on) {
     return ZELRV_RC_OK;
 }
 
+int32_t Repository_SetMemoryMap(ZELRV_Repository *repository, int64_t bytes) {
+    if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
+    if (bytes < 0) return ZELRV_RC_INVALID_VALUE;
+    return repository->db->SetMemoryMap(bytes);
+}
+
 int32_t Repository_GetSQLError(ZELRV_Repository *repository, char *buffer, int32_t size, long *native) {
     if (!Valid(repository)) return ZELRV_RC_INVALID_REPOSITORY;
     if (buffer != nullptr && size > 0) CopyOut(buffer, static_cast<size_t>(size), repository->db->LastErrorText());

@@ -128,6 +128,8 @@ public:
         return Exec("PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; PRAGMA cache_size=-16384");
     }
 
+    int32_t SetMemoryMap(int64_t bytes) override { return Exec(("PRAGMA mmap_size=" + std::to_string(bytes)).c_str()); }
+
     int32_t Exec(const char *sql) override {
         int native = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
         return native == SQLITE_OK ? ZELRV_RC_OK : Fail(native);

@@ -308,6 +308,17 @@ ZELRV_API int32_t ZELRV_Repository_EndBatch(ZELRV_Repository *repository, int32_
  * repository. */
 ZELRV_API int32_t ZELRV_Repository_KeepGivenDates(ZELRV_Repository *repository, int32_t on);
 
+/* Sets the most bytes of the repository file the database engine of
+ * `repository` maps into memory at once (0: none; the default is 256 MiB).
+ * Pages read through the map count as resident memory of the process
+ * (they are the system's page cache, shared and given up under pressure);
+ * a program that reads a whole large repository and must keep its
+ * resident size small maps less, and reads the rest through the engine's
+ * own page cache.  A server engine has no map: nothing changes.  An
+ * addition of this library (the zelex tool's export).  Returns 0; 7
+ * invalid repository; 55 a negative size. */
+ZELRV_API int32_t ZELRV_Repository_SetMemoryMap(ZELRV_Repository *repository, int64_t bytes);
+
 /* ---- Checking a repository ------------------------------------------------------ */
 
 /* What ZELRV_Repository_Check found. */

@@ -132,6 +132,10 @@ int RunExport(const Call &call) {
     std::string path, list;
     call.Value("--output", &path);
     if (call.Flag("--output") && path.empty()) return UsageError(call.verb, "-o needs a file name");
+    // A map of the file would count the pages read as resident memory:
+    // over a large repository, far more than the export needs.
+    if (const int32_t rc = ZELRV_Repository_SetMemoryMap(call.repository, 0); rc != 0)
+        return Fail(rc, call.repository_path);
     std::vector<std::string> order;
     if (const int32_t rc = ClassesInFileOrder(call.repository, &order); rc != 0) return Fail(rc, call.repository_path);
     std::set<std::string> objects_of, lines_of;

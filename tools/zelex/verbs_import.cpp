@@ -162,11 +162,6 @@ struct ClassState {
 
 enum class OnExisting { kFail, kSkip, kUpdate };
 
-// A failure of one line (or of the file), for the message.
-struct LineError {
-    std::string message;
-};
-
 class Importer {
 public:
     Importer(const Call &call, OnExisting on_existing, uint64_t batch)
@@ -422,7 +417,6 @@ std::string Importer::ObjectLine(const Json &line) {
     if (state->key == state->ilps.size()) return cls + " objects cannot be imported: the class has no key property";
 
     // Every value checked against its property before anything is written.
-    const std::size_t n = state->ilps.size();
     std::vector<ZELData> values;
     std::vector<const PropertyDef *> defs;
     values.reserve(line["properties"].size());
@@ -449,7 +443,6 @@ std::string Importer::ObjectLine(const Json &line) {
     const PropertyDef &key_def = state->ilps[state->key];
     if (key == nullptr || key->length == 0) return cls + ": the object has no " + key_def.name;
     const std::string label = cls + " " + JsonValue(*key, key_def.type).dump();
-    (void)n;
 
     // A key met before in this file, or an object that existed before.
     const uint64_t print =

@@ -1,7 +1,8 @@
 // The store's additions for programs that copy whole repositories: reading a
 // class page by page (ZELRV_ObjectList_SelectPage), counting objects
-// (ZELRV_ObjectList_Count) and keeping the dates a restore gives
-// (ZELRV_Repository_KeepGivenDates).
+// (ZELRV_ObjectList_Count), keeping the dates a restore gives
+// (ZELRV_Repository_KeepGivenDates) and reading without a memory map
+// (ZELRV_Repository_SetMemoryMap).
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ TEST_F(RestoreTest, PagesFollowCreationOrderWithoutGapsOrRepeats) {
     ASSERT_EQ(0, ZELRV_Object_Delete(repo_, "Router", gone, nullptr));
     ZELRV_ObjectCriteria_Free(&gone);
 
+    // Without a memory map the file is read all the same.
+    ASSERT_EQ(0, ZELRV_Repository_SetMemoryMap(repo_, 0));
     int64_t after = 0;
     int32_t rc = -1;
     EXPECT_EQ((std::vector<std::string>{"r1", "r2", "r4"}), Page("Router", nullptr, 3, &after, &rc));
@@ -122,6 +125,8 @@ TEST_F(RestoreTest, PageAndCountMisuse) {
     EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_ObjectList_Count(repo_, "Router", nullptr, nullptr));
     EXPECT_EQ(ZELRV_RC_INVALID_CLASS, ZELRV_ObjectList_Count(repo_, "Nope", nullptr, &count));
     EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_KeepGivenDates(nullptr, 1));
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_SetMemoryMap(nullptr, 0));
+    EXPECT_EQ(ZELRV_RC_INVALID_VALUE, ZELRV_Repository_SetMemoryMap(repo_, -1));
 }
 
 TEST_F(RestoreTest, GivenDatesAreKeptOnlyWhenAsked) {
