@@ -280,6 +280,14 @@ TEST_F(Transfer, RoundTripGivesTheSameBytes) {
     EXPECT_EQ(exported_, Export(target_));
     ExpectSound(target_);
 
+    // Standard input ("-") reads the same: into a third repository.
+    const std::string third = (dir_ / "third.zrep").string();
+    ASSERT_EQ(0, Run({"init", third}).status);
+    const std::string command = tool_test::Quote(ZELEX_TOOL_PATH) + " import - --repo " + tool_test::Quote(third) +
+                                " --plain < " + tool_test::Quote(file_);
+    ASSERT_EQ(0, std::system(command.c_str()));
+    EXPECT_EQ(exported_, Export(third));
+
     // The same file again: everything is there already, nothing changes.
     const ToolRun again = Run({"import", file_, "--repo", target_, "--plain"});
     EXPECT_EQ(0, again.status) << again.err;
