@@ -1,10 +1,12 @@
 // session.cpp - kernels, connections, the connect dialog and the last
 // database error.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -76,20 +78,24 @@ int32_t Repository_Create(const char *path) { return CreateRepository(path); }
 int32_t Repository_Remove(const char *name) {
     SetOpenError("");
     if (name == nullptr) return ZELRV_RC_INVALID_POINTER;
-    if (!Database::IsServerName(name)) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((std::string(name) + suffix).c_str());
-        return ZELRV_RC_OK;
-    }
+    const bool on_server = Database::IsServerName(name);
+    struct stat st;
+    if (!on_server && ::stat(name, &st) != 0 && errno == ENOENT) return ZELRV_RC_OK;  // nothing there
     std::unique_ptr<Database> db;
     std::string error;
     int native = 0;
     int32_t rc = Database::Open(name, "", "", db, error, native);
-    if (rc == ZELRV_RC_OK) rc = db->CheckReadable();
-    if (rc == ZELRV_RC_INVALID_REPOSITORY && db != nullptr) return ZELRV_RC_OK;  // no schema: nothing there
+    if (rc != ZELRV_RC_OK) {
+        SetOpenError(error);
+        return rc;
+    }
+    rc = db->CheckReadable();
+    if (on_server && rc == ZELRV_RC_INVALID_REPOSITORY) return ZELRV_RC_OK;  // no schema: nothing there
+    // Only a repository goes: never a file or schema that holds anything else.
     if (rc == ZELRV_RC_OK) rc = CheckRepository(*db);
     if (rc != ZELRV_RC_OK) {
-        SetOpenError(db != nullptr ? db->LastErrorText() : error);
-        return rc;
+        SetOpenError(db->LastErrorText());
+        return rc == ZELRV_RC_VERSION ? ZELRV_RC_INVALID_REPOSITORY : rc;
     }
     db->Discard();
     return ZELRV_RC_OK;

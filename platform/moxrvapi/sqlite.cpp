@@ -107,7 +107,7 @@ public:
         cache_.clear();
         if (db_ != nullptr) sqlite3_close_v2(db_);
         db_ = nullptr;
-        for (const char *suffix : {"", "-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path_ + suffix).c_str());
     }
 
     int32_t CheckReadable() override {

@@ -186,10 +186,11 @@ ZELRV_API int32_t ZELRV_Repository_Create(const char *path);
 
 /* Removes the repository `name`: a file with the side files SQLite keeps
  * beside it, or the schema of a repository on a server with everything in
- * it (refused with 7 when the schema is not a repository).  An addition of
- * this library (a tool's failed init leaves nothing behind).  Returns 0
- * (also when nothing was there), 11 for a NULL name, 7, 29 when the server
- * cannot be reached, or a database code. */
+ * it.  Only a repository is removed: a file or schema that holds anything
+ * else is refused with 7 and left as it is.  An addition of this library
+ * (a tool's failed init leaves nothing behind).  Returns 0 (also when
+ * nothing was there), 11 for a NULL name, 7, 29 when the server cannot be
+ * reached, or a database code. */
 ZELRV_API int32_t ZELRV_Repository_Remove(const char *name);
 
 /* Sets *on_server to 1 when `name` names a repository on a PostgreSQL
@@ -570,9 +571,8 @@ ZELRV_API int32_t ZELRV_ObjectList_Free(ZELRV_ObjectList **list);
  * limit below 1 or a negative *after.  An addition of this library for
  * programs that read whole classes (the zelex tool's export). */
 ZELRV_API int32_t ZELRV_ObjectList_SelectPage(ZELRV_Repository *repository, const char *class_name,
-                                              ZELRV_ObjectCriteria *criteria, const char *property_names,
-                                              int32_t limit, int64_t *after, ZELRV_ObjectList **list,
-                                              int32_t *object_count);
+                                              ZELRV_ObjectCriteria *criteria, const char *property_names, int32_t limit,
+                                              int64_t *after, ZELRV_ObjectList **list, int32_t *object_count);
 
 /* Stores the number of objects of `class_name` (that class only) that
  * `criteria` (NULL: all) match in *count, without reading them.  Returns 0;

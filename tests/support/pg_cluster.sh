@@ -14,11 +14,13 @@
 # (/usr/lib/postgresql/<version>/bin, the newest version).
 set -euo pipefail
 action=${1:?start or stop}
-dir=${2:?folder}
+dir=$(realpath -m "${2:?folder}")
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -n "$bin" ] || { echo "pg_cluster: no PostgreSQL server installed (/usr/lib/postgresql/*/bin)" >&2; exit 1; }
 as=()
 [ "$(id -u)" -ne 0 ] || as=(runuser -u nobody --)
+# The programs run from a folder the unprivileged user may enter.
+cd /
 
 case $action in
 start)

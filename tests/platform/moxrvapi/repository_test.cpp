@@ -117,6 +117,23 @@ TEST_F(FilesTest, CreateTwiceGives42AndKeepsTheFirst) {
     EXPECT_EQ(0, Connect(path));
 }
 
+// Remove takes a repository file with its side files, and nothing else.
+TEST_F(FilesTest, RemoveTakesRepositoriesOnly) {
+    const std::string path = dir_.File("r.zrep");
+    ASSERT_EQ(0, ZELRV_Repository_Create(path.c_str()));
+    ASSERT_EQ(0, Connect(path));
+    ASSERT_EQ(0, ZELRV_Repository_Disconnect(&repo_));
+    EXPECT_EQ(0, ZELRV_Repository_Remove(path.c_str()));
+    for (const char *suffix : {"", "-wal", "-shm"}) EXPECT_FALSE(std::filesystem::exists(path + suffix)) << suffix;
+    EXPECT_EQ(0, ZELRV_Repository_Remove(path.c_str()));  // nothing there: nothing to do
+
+    const std::string text = dir_.File("notes.txt");
+    Write(text, "not a repository at all, but somebody's notes\n");
+    EXPECT_EQ(ZELRV_RC_INVALID_REPOSITORY, ZELRV_Repository_Remove(text.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(text));
+    EXPECT_EQ(ZELRV_RC_INVALID_POINTER, ZELRV_Repository_Remove(nullptr));
+}
+
 TEST_F(FilesTest, FilesThatAreNotRepositoriesGive7) {
     std::string text = dir_.File("text.zrep");
     Write(text, "this is not a database, just some text that is long enough to be read\n");
