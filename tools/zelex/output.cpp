@@ -51,6 +51,10 @@ void PrintRows(bool plain, const Row &header, const std::vector<Row> &rows) {
     }
 }
 
+RowSink::RowSink(bool plain, Row header) : plain_(plain), header_(std::move(header)), width_(header_.size()) {
+    for (std::size_t c = 0; c < header_.size(); ++c) width_[c] = header_[c].size();
+}
+
 void RowSink::Add(const std::vector<std::string_view> &cells) {
     ++rows_;
     if (plain_) {
@@ -59,10 +63,6 @@ void RowSink::Add(const std::vector<std::string_view> &cells) {
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
         return;
-    }
-    if (width_.empty()) {
-        width_.resize(header_.size());
-        for (std::size_t c = 0; c < header_.size(); ++c) width_[c] = header_[c].size();
     }
     for (std::size_t c = 0; c < header_.size(); ++c) {
         const std::string_view cell = c < cells.size() ? cells[c] : std::string_view();
@@ -74,10 +74,6 @@ void RowSink::Add(const std::vector<std::string_view> &cells) {
 
 void RowSink::Finish() {
     if (plain_) return;
-    if (width_.empty()) {
-        width_.resize(header_.size());
-        for (std::size_t c = 0; c < header_.size(); ++c) width_[c] = header_[c].size();
-    }
     const std::size_t columns = header_.size();
     std::string line;
     auto print = [&](auto cell_at) {

@@ -37,7 +37,7 @@ void PrintRows(bool plain, const Row &header, const std::vector<Row> &rows);
 // table by Finish, which must be called once at the end.
 class RowSink {
 public:
-    RowSink(bool plain, Row header) : plain_(plain), header_(std::move(header)) {}
+    RowSink(bool plain, Row header);
     void Add(const std::vector<std::string_view> &cells);
     void Finish();
     std::size_t rows() const { return rows_; }

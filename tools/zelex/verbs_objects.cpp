@@ -27,26 +27,32 @@
 namespace zelex_tool {
 namespace {
 
-// The properties of the one object of `list`, in the class's order:
-// name and rendered value ("" for none).
-std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
-    std::vector<Row> rows;
+// Calls `f(name, type, value, has_value)` for each property of the one
+// object of `list`, in the class's order.  Returns the client code.
+template <class F>
+int32_t EachProperty(ZELRV_ObjectList *list, F &&f) {
     ZELRV_Object *object = nullptr;
-    *rc = ZELRV_Object_GetNext(list, &object, nullptr);
-    if (*rc != 0) return rows;
+    const int32_t rc = ZELRV_Object_GetNext(list, &object, nullptr);
+    if (rc != 0) return rc;
     for (int32_t i = 0;; ++i) {
         char name[ZELRV_NAME_BUFFER_SIZE] = "";
         int32_t type = 0;
         const ZELData *value = nullptr;
         unsigned char has_value = 0;
         const int32_t got = ZELRV_Object_GetPropertyByIndex(object, i, name, &type, nullptr, &value, &has_value);
-        if (got == ZELRV_RC_NO_MATCH) break;
-        if (got != 0) {
-            *rc = got;
-            break;
-        }
-        rows.push_back({name, has_value && value != nullptr ? RenderValue(*value, type) : ""});
+        if (got == ZELRV_RC_NO_MATCH) return 0;
+        if (got != 0) return got;
+        f(name, type, value, has_value != 0 && value != nullptr);
     }
+}
+
+// The properties of the one object of `list`, in the class's order:
+// name and rendered value ("" for none).
+std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
+    std::vector<Row> rows;
+    *rc = EachProperty(list, [&](const char *name, int32_t type, const ZELData *value, bool has_value) {
+        rows.push_back({name, has_value ? RenderValue(*value, type) : ""});
+    });
     return rows;
 }
 
@@ -54,18 +60,9 @@ std::vector<Row> Properties(ZELRV_ObjectList *list, int32_t *rc) {
 // property's name and typed value (null for none), in the class's order.
 Json PropertiesJson(ZELRV_ObjectList *list, int32_t *rc) {
     Json properties = Json::object();
-    ZELRV_Object *object = nullptr;
-    *rc = ZELRV_Object_GetNext(list, &object, nullptr);
-    for (int32_t i = 0; *rc == 0; ++i) {
-        char name[ZELRV_NAME_BUFFER_SIZE] = "";
-        int32_t type = 0;
-        const ZELData *value = nullptr;
-        unsigned char has_value = 0;
-        const int32_t got = ZELRV_Object_GetPropertyByIndex(object, i, name, &type, nullptr, &value, &has_value);
-        if (got == ZELRV_RC_NO_MATCH) break;
-        if (got != 0) *rc = got;
-        if (got == 0) properties[name] = JsonValue(value, has_value != 0, type);
-    }
+    *rc = EachProperty(list, [&](const char *name, int32_t type, const ZELData *value, bool has_value) {
+        properties[name] = JsonValue(value, has_value, type);
+    });
     return properties;
 }
 
